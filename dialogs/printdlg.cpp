@@ -112,6 +112,8 @@ void CPrnPrintDlg::ShowStartPageNumber(bool show)
 
 void CPrnPrintDlg::OnInitDialog()
 {
+    if (!m_pDoc)
+        return;
     CLabelFormat& f = Working();
     m_nRecordCount = m_pDoc->GetRecordCount();
     const bool gdi = f.PrintsThroughGdi();
