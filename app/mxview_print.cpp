@@ -7,7 +7,7 @@
 #include "app/cmdline.h"
 #include "app/platformui.h"
 #include "app/printstatus.h"
-#include "app/promptdlg.h"
+#include "dialogs/promptdlg.h"
 #include "model/scripthost.h"
 #include "model/document.h"
 #include "model/labelformat.h"
@@ -19,7 +19,7 @@
 
 #include "app/designer.h"
 #include "app/mxview.h"
-#include "app/printdlg.h"
+#include "dialogs/printdlg.h"
 #include "model/mxapp.h"
 #include "platform/dc.h"
 #include "print/docprinting.h"
