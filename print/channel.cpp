@@ -2,6 +2,7 @@
 
 #include "model/mxapp.h"
 #include "platform/codepage.h"
+#include "platform/msgbox.h"
 #include "platform/cups/job_status.h"
 #include "platform/cups/spooler.h"
 #include "platform/numbers.h"
@@ -39,7 +40,8 @@ int ConfirmTimeoutMs()
 
 bool ConfirmCupsJob(const std::string& queue, int jobId, std::string* why)
 {
-    switch (WaitForCupsJob(queue, jobId, ConfirmTimeoutMs(), why)) {
+    const SpoolerJobOutcome outcome = WaitForCupsJob(queue, jobId, ConfirmTimeoutMs(), why);
+    switch (outcome) {
     case SpoolerJobOutcome::Completed:
         return true;
     case SpoolerJobOutcome::Failed:
@@ -60,6 +62,8 @@ SpoolerJobConfirmer& JobConfirmer()
 
 const char* const kDefaultDocumentName = "Mervantix";
 
+std::string g_lastFailure;
+
 // Writes are handed to the sink in blocks of about this size.
 constexpr size_t kBlockSize = 64 * 1024;
 
@@ -76,6 +80,24 @@ std::string DesktopFolder()
     return QStringToCodePage(desktop);
 }
 
+// Why a queue did not take a job, from the kind of the spooler's refusal.
+std::string RefusalText(const std::string& queue, SpoolerError kind, const std::string& error)
+{
+    switch (kind) {
+    case SpoolerError::NoSuchQueue:
+        return "the printer queue " + queue + " does not exist";
+    case SpoolerError::NotAnswering:
+        return "the spooler does not answer" + (error.empty() ? std::string() : " (" + error + ")");
+    case SpoolerError::NotAccepting:
+        return "the printer queue " + queue + " refuses jobs";
+    case SpoolerError::FormatRefused:
+        return "the printer queue " + queue + " refuses the document format (raw printer data)";
+    case SpoolerError::Other:
+        break;
+    }
+    return "cannot open the printer " + queue + (error.empty() ? std::string() : ": " + error);
+}
+
 }  // namespace
 
 OutputFileDialog SetOutputFileDialog(OutputFileDialog dialog)
@@ -90,6 +112,36 @@ SpoolerJobConfirmer SetSpoolerJobConfirmer(SpoolerJobConfirmer confirmer)
     SpoolerJobConfirmer old = std::move(JobConfirmer());
     JobConfirmer() = confirmer ? std::move(confirmer) : SpoolerJobConfirmer(ConfirmCupsJob);
     return old;
+}
+
+std::string PrinterFailedText(const std::string& reason)
+{
+    std::string text = LoadResString(11006);
+    if (reason.empty())
+        return text;
+    std::string line = reason;
+    if (line[0] >= 'a' && line[0] <= 'z')
+        line[0] = char(line[0] - 'a' + 'A');
+    const char last = line.back();
+    if (last != '.' && last != '!' && last != '?')
+        line += '.';
+    return text + "\n" + line;
+}
+
+void ReportPrinterFailure(const std::string& reason)
+{
+    g_lastFailure = reason;
+    AfxMessageBox(PrinterFailedText(reason), MB_OK | MB_ICONEXCLAMATION);
+}
+
+const std::string& LastPrinterFailure()
+{
+    return g_lastFailure;
+}
+
+void ForgetPrinterFailure()
+{
+    g_lastFailure.clear();
 }
 
 int SetJobConfirmTimeout(int ms)
@@ -437,15 +489,15 @@ int CPrnChannel::OpenSpooler()
     Spooler& spooler = ActiveSpooler();
     const std::optional<SpoolerPrinter> printer = spooler.GetPrinter(m_strQueue);
     if (!printer) {
-        Fail("cannot open the printer " + m_strQueue + ": " + spooler.LastError());
+        Fail(RefusalText(m_strQueue, spooler.LastErrorKind(), spooler.LastError()));
         return PrnOpenFailed;
     }
     if (printer->state == kSpoolerStateStopped) {
-        Fail("the printer " + m_strQueue + " is stopped");
+        Fail("the printer queue " + m_strQueue + " is stopped");
         return PrnOpenFailed;
     }
     if (!printer->acceptingJobs) {
-        Fail("the printer " + m_strQueue + " does not accept jobs");
+        Fail("the printer queue " + m_strQueue + " refuses jobs");
         return PrnOpenFailed;
     }
     m_strPort = printer->port;
@@ -459,9 +511,12 @@ bool CPrnChannel::StartSpoolerDocument(const std::string& name)
 {
     m_strCurrentDocument = name;
     std::string error;
-    m_job = ActiveSpooler().StartRawJob(m_strQueue, CodePageToUtf8(name), &error);
+    Spooler& spooler = ActiveSpooler();
+    m_job = spooler.StartRawJob(m_strQueue, CodePageToUtf8(name), &error);
     if (!m_job) {
-        Fail("the printer " + m_strQueue + " did not take the job: " + error);
+        const SpoolerError kind = spooler.LastErrorKind();
+        Fail(kind == SpoolerError::Other ? "the printer queue " + m_strQueue + " did not take the job: " + error
+                                         : RefusalText(m_strQueue, kind, error));
         return false;
     }
     m_jobIds.push_back(m_job->JobId());

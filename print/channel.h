@@ -62,6 +62,16 @@ SpoolerJobConfirmer SetSpoolerJobConfirmer(SpoolerJobConfirmer confirmer);
 // returns to the default. Returns the previous value.
 int SetJobConfirmTimeout(int ms);
 
+// The text of a failed print: message 11006, then the reason on a line of
+// its own (the reason's first letter raised, a full stop added).
+std::string PrinterFailedText(const std::string& reason);
+// Shows that text in a message box and keeps the reason for
+// LastPrinterFailure (an empty reason shows message 11006 alone).
+void ReportPrinterFailure(const std::string& reason);
+// The reason of the last failed print (empty when none was reported).
+const std::string& LastPrinterFailure();
+void ForgetPrinterFailure();
+
 class CPrnChannel {
 public:
     // A file channel.

@@ -36,17 +36,13 @@ std::string QueueOfUri(const std::string& uri)
     return slash == std::string::npos ? uri : uri.substr(slash + 1);
 }
 
-struct QueueState {
-    int state = 0;
-    std::string reasons;
-};
+}  // namespace
 
-// printer-state and printer-state-reasons of a queue.
-std::optional<QueueState> GetQueueState(const std::string& queue)
+std::optional<SpoolerQueueState> GetCupsQueueState(const std::string& queue)
 {
     if (queue.empty())
         return std::nullopt;
-    static const char* const kAttributes[] = {"printer-state", "printer-state-reasons"};
+    static const char* const kAttributes[] = {"printer-state", "printer-state-reasons", "printer-state-message"};
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
                      queue.c_str());
@@ -59,15 +55,24 @@ std::optional<QueueState> GetQueueState(const std::string& queue)
         ippDelete(resp);
         return std::nullopt;
     }
-    QueueState q;
+    SpoolerQueueState q;
     if (ipp_attribute_t* a = ippFindAttribute(resp, "printer-state", IPP_TAG_ENUM))
         q.state = ippGetInteger(a, 0);
     q.reasons = Joined(ippFindAttribute(resp, "printer-state-reasons", IPP_TAG_KEYWORD));
+    if (ipp_attribute_t* a = ippFindAttribute(resp, "printer-state-message", IPP_TAG_TEXT))
+        q.message = Joined(a);
     ippDelete(resp);
     return q;
 }
 
-}  // namespace
+bool CupsSpoolerAnswers()
+{
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 1000, nullptr);
+    if (!http)
+        return false;
+    httpClose(http);
+    return true;
+}
 
 std::optional<SpoolerJobStatus> GetCupsJobStatus(int jobId, bool* notFound)
 {
@@ -121,31 +126,35 @@ SpoolerJobOutcome WaitForCupsJob(const std::string& queue, int jobId, int timeou
             *why = std::move(text);
         return outcome;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     if (pollMs < 10)
         pollMs = 10;
+    auto withMessage = [](std::string text, const std::string& message) {
+        return message.empty() ? text : text + ": " + message;
+    };
     for (;;) {
         bool gone = false;
         const std::optional<SpoolerJobStatus> s = GetCupsJobStatus(jobId, &gone);
-        const std::optional<QueueState> p = GetQueueState(s && !s->printer.empty() ? s->printer : queue);
+        if (!s && !gone) {
+            const std::string error = cupsLastErrorString();
+            return fail(SpoolerJobOutcome::Failed, "the spooler cannot be asked: " + error);
+        }
+        const std::optional<SpoolerQueueState> p = GetCupsQueueState(s && !s->printer.empty() ? s->printer : queue);
         const bool stopped = p && p->state == kSpoolerStateStopped;
         if (!s) {
-            if (!gone)
-                return fail(SpoolerJobOutcome::Failed,
-                            "the spooler cannot be asked: " + std::string(cupsLastErrorString()));
             if (stopped)
-                return fail(SpoolerJobOutcome::Failed, "the printer stopped");
+                return fail(SpoolerJobOutcome::Failed, withMessage("the printer stopped", p->message));
             return SpoolerJobOutcome::Completed;
         }
+        const std::string message = p && !p->message.empty() ? p->message : s->printerStateMessage;
         switch (s->state) {
         case kJobStateCompleted:
             return SpoolerJobOutcome::Completed;
         case kJobStateCanceled:
             return fail(SpoolerJobOutcome::Failed, "the job was cancelled");
         case kJobStateAborted:
-            return fail(SpoolerJobOutcome::Failed, "the job was aborted" + (s->printerStateMessage.empty()
-                                                                              ? std::string()
-                                                                              : ": " + s->printerStateMessage));
+            return fail(SpoolerJobOutcome::Failed, withMessage("the job was aborted", s->printerStateMessage));
         case kJobStateStopped:
             return fail(SpoolerJobOutcome::Failed, "the job was stopped");
         case kJobStateHeld:
@@ -153,21 +162,15 @@ SpoolerJobOutcome WaitForCupsJob(const std::string& queue, int jobId, int timeou
             // document is held as "job-incoming" for a moment.
             if (s->stateReasons.find("job-incoming") == std::string::npos)
                 return fail(SpoolerJobOutcome::Failed,
-                            "the job is held (" + s->stateReasons + ")" +
-                                (s->printerStateMessage.empty() ? std::string() : ": " + s->printerStateMessage));
+                            withMessage("the job is held (" + s->stateReasons + ")", s->printerStateMessage));
             break;
         default:
             break;
         }
         if (stopped)
-            return fail(SpoolerJobOutcome::Failed, "the printer stopped" + (s->printerStateMessage.empty()
-                                                                              ? std::string()
-                                                                              : ": " + s->printerStateMessage));
-        if (std::chrono::steady_clock::now() >= deadline)
-            return fail(SpoolerJobOutcome::TimedOut, "the printer did not take the job in time" +
-                                                         (s->printerStateMessage.empty()
-                                                              ? std::string()
-                                                              : ": " + s->printerStateMessage));
+            return fail(SpoolerJobOutcome::Failed, withMessage("the printer stopped", message));
+        if (Clock::now() >= deadline)
+            return fail(SpoolerJobOutcome::TimedOut, withMessage("the printer did not take the job in time", message));
         std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
     }
 }

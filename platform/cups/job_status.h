@@ -23,6 +23,15 @@ struct SpoolerJobStatus {
     std::string printerStateMessage;
 };
 
+// printer-state, printer-state-reasons (joined by ',') and
+// printer-state-message of a queue.
+struct SpoolerQueueState {
+    int state = 0;
+    std::string reasons;
+    std::string message;
+};
+std::optional<SpoolerQueueState> GetCupsQueueState(const std::string& queue);
+
 // The job's status; no value when the server does not know the job or cannot
 // be asked (`notFound` tells the first from the second).
 std::optional<SpoolerJobStatus> GetCupsJobStatus(int jobId, bool* notFound = nullptr);
@@ -31,10 +40,13 @@ std::optional<SpoolerJobStatus> GetCupsJobStatus(int jobId, bool* notFound = nul
 bool CancelCupsJob(int jobId);
 
 enum class SpoolerJobOutcome {
-    Completed,  // the device took the whole document
-    Failed,     // cancelled, aborted, or its queue stopped (the device could not be reached)
-    TimedOut,   // still waiting or printing when the time ran out
+    Completed,    // the device took the whole document
+    Failed,       // cancelled, aborted, or its queue stopped (the device could not be reached)
+    TimedOut,     // still waiting or printing when the time ran out
 };
+
+// True when the spooler answers requests at all.
+bool CupsSpoolerAnswers();
 
 // Waits until the job on `queue` has completed or failed, or `timeoutMs`
 // passed, asking every `pollMs`. A job whose queue stops while it waits, or
