@@ -38,12 +38,33 @@ int ConfirmTimeoutMs()
     return seconds > 0 && seconds < 24 * 3600 ? seconds * 1000 : 120000;
 }
 
+SpoolerWaitObserver& WaitObserver()
+{
+    static SpoolerWaitObserver observer;
+    return observer;
+}
+
+// Set when the observer ended the last wait of the default confirmation.
+bool g_waitCancelled = false;
+
 bool ConfirmCupsJob(const std::string& queue, int jobId, std::string* why)
 {
-    const SpoolerJobOutcome outcome = WaitForCupsJob(queue, jobId, ConfirmTimeoutMs(), why);
+    g_waitCancelled = false;
+    const SpoolerWaitObserver observer = WaitObserver();
+    SpoolerWaitPoll poll;
+    if (observer)
+        poll = [&](const SpoolerWaitReport& r) {
+            return observer(SpoolerWaitNotice{queue, jobId, r.problem, r.message, false});
+        };
+    const SpoolerJobOutcome outcome = WaitForCupsJob(queue, jobId, ConfirmTimeoutMs(), why, 100, poll);
+    if (observer)
+        observer(SpoolerWaitNotice{queue, jobId, {}, {}, true});
     switch (outcome) {
     case SpoolerJobOutcome::Completed:
         return true;
+    case SpoolerJobOutcome::Cancelled:
+        g_waitCancelled = true;
+        break;
     case SpoolerJobOutcome::Failed:
     case SpoolerJobOutcome::TimedOut:
         break;
@@ -111,6 +132,13 @@ SpoolerJobConfirmer SetSpoolerJobConfirmer(SpoolerJobConfirmer confirmer)
 {
     SpoolerJobConfirmer old = std::move(JobConfirmer());
     JobConfirmer() = confirmer ? std::move(confirmer) : SpoolerJobConfirmer(ConfirmCupsJob);
+    return old;
+}
+
+SpoolerWaitObserver SetSpoolerWaitObserver(SpoolerWaitObserver observer)
+{
+    SpoolerWaitObserver old = std::move(WaitObserver());
+    WaitObserver() = std::move(observer);
     return old;
 }
 
@@ -559,7 +587,9 @@ int CPrnChannel::CloseSpooler()
     for (int id : finished) {
         std::string why;
         if (!JobConfirmer()(m_strQueue, id, &why)) {
-            Fail("the job did not print: " + why);
+            m_bCancelled = g_waitCancelled;
+            g_waitCancelled = false;
+            Fail(m_bCancelled ? why : "the job did not print: " + why);
             return 0;
         }
     }

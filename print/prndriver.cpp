@@ -1044,6 +1044,8 @@ int CPrnDriver::RunJob(std::string printerName, int toFile)
 
     const int closed = channel->Close();
     if (!closed || channel->HasFailed()) {
+        if (channel->WasCancelled())
+            return RunJobCancelled;
         ReportPrinterFailure(channel->GetError());
         return RunJobFailed;
     }

@@ -4,6 +4,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -65,6 +66,51 @@ std::optional<SpoolerQueueState> GetCupsQueueState(const std::string& queue)
     return q;
 }
 
+std::string QueueProblem(const std::string& reasons, const std::string& message, int heldMs)
+{
+    // Reasons that say the device is not being reached or reports a fault.
+    bool fault = false;
+    size_t at = 0;
+    while (at <= reasons.size()) {
+        const size_t comma = std::min(reasons.find(',', at), reasons.size());
+        const std::string r = reasons.substr(at, comma - at);
+        auto endsWith = [&](const char* tail) {
+            const std::string t(tail);
+            return r.size() > t.size() && r.compare(r.size() - t.size(), t.size(), t) == 0;
+        };
+        if (r == "connecting-to-device" || r == "offline-report" || r == "timed-out" || endsWith("-error") ||
+            endsWith("-warning") || r == "shutdown")
+            fault = true;
+        at = comma + 1;
+    }
+    // The backends' progress texts (the scheduler's own language).
+    static const char* const kProgress[] = {
+        "Connecting to printer.", "Connected to printer.", "Sending data to printer.", "Print file sent.",
+        "Waiting for printer to finish.", "Waiting for job to complete.", "Ready to print.", "Spooling job, ",
+        "Printing page ", "Preparing to print.", "Sending print file.",
+    };
+    // Their texts for a device they cannot reach.
+    static const char* const kUnreachable[] = {
+        "The printer may not exist or is unavailable at this time.", "The printer is unreachable at this time.",
+        "The printer is in use.", "The printer is not responding.", "The printer is busy.",
+        "Unable to connect to printer", "Network host", "Unable to locate printer",
+    };
+    bool progress = message.empty();
+    for (const char* p : kProgress)
+        progress = progress || message.rfind(p, 0) == 0;
+    for (const char* p : kUnreachable)
+        fault = fault || message.rfind(p, 0) == 0;
+    if (fault || (!progress && heldMs >= 1000)) {
+        std::string text = "the printer cannot be reached";
+        if (!message.empty() && !progress)
+            text += ": " + message;
+        else if (fault)
+            text += " (" + reasons + ")";
+        return text;
+    }
+    return {};
+}
+
 bool CupsSpoolerAnswers()
 {
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 1000, nullptr);
@@ -119,7 +165,8 @@ bool CancelCupsJob(int jobId)
     return cupsCancelJob2(CUPS_HTTP_DEFAULT, nullptr, jobId, 1) == IPP_STATUS_OK;
 }
 
-SpoolerJobOutcome WaitForCupsJob(const std::string& queue, int jobId, int timeoutMs, std::string* why, int pollMs)
+SpoolerJobOutcome WaitForCupsJob(const std::string& queue, int jobId, int timeoutMs, std::string* why, int pollMs,
+                                 const SpoolerWaitPoll& poll)
 {
     auto fail = [&](SpoolerJobOutcome outcome, std::string text) {
         if (why)
@@ -133,6 +180,9 @@ SpoolerJobOutcome WaitForCupsJob(const std::string& queue, int jobId, int timeou
     auto withMessage = [](std::string text, const std::string& message) {
         return message.empty() ? text : text + ": " + message;
     };
+    std::string lastMessage;
+    auto messageSince = Clock::now();
+    std::string seenProblem;  // the last problem the queue reported
     for (;;) {
         bool gone = false;
         const std::optional<SpoolerJobStatus> s = GetCupsJobStatus(jobId, &gone);
@@ -169,8 +219,24 @@ SpoolerJobOutcome WaitForCupsJob(const std::string& queue, int jobId, int timeou
         }
         if (stopped)
             return fail(SpoolerJobOutcome::Failed, withMessage("the printer stopped", message));
+        if (message != lastMessage) {
+            lastMessage = message;
+            messageSince = Clock::now();
+        }
+        const int heldMs =
+            int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - messageSince).count());
+        std::string reasons = p ? p->reasons : std::string();
+        if (!s->stateReasons.empty())
+            reasons += (reasons.empty() ? "" : ",") + s->stateReasons;
+        SpoolerWaitReport report{QueueProblem(reasons, message, heldMs), message};
+        if (!report.problem.empty())
+            seenProblem = report.problem;
+        if (poll && !poll(report))
+            return fail(SpoolerJobOutcome::Cancelled, "the wait for the printer was cancelled");
         if (Clock::now() >= deadline)
-            return fail(SpoolerJobOutcome::TimedOut, withMessage("the printer did not take the job in time", message));
+            return fail(SpoolerJobOutcome::TimedOut,
+                        seenProblem.empty() ? withMessage("the printer did not take the job in time", message)
+                                            : "the printer did not take the job in time: " + seenProblem);
         std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
     }
 }

@@ -116,6 +116,9 @@ TEST_F(PrintFailures, DirectPrintSaysWhyTheQueueDidNotPrint)
     } cases[] = {
         {"zstopped", "The printer queue zstopped is stopped.", false},
         {"zrejecting", "The printer queue zrejecting refuses jobs.", false},
+        {"znolistener", "The job did not print: the printer did not take the job in time: the printer cannot be "
+                        "reached",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.queue);
@@ -224,6 +227,54 @@ TEST_F(PrintFailures, AQueueThatIsGoneIsNamed)
     EXPECT_EQ(sink.Bytes(), "");
     SetMessageBoxHandler(oldBox);
     SetDocumentPrinting(old);
+}
+
+// The Printing dialog comes back while the spooler cannot reach the device,
+// says so, and its Cancel ends the wait and the job.
+TEST_F(PrintFailures, TheWaitForAnUnreachablePrinterShowsAndCancels)
+{
+    EnsureApplication();
+    const int port = FreePort();
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(Server()->AddRawQueue("unreachable", "socket://127.0.0.1:" + std::to_string(port)));
+    const int oldTimeout = SetJobConfirmTimeout(30000);
+    InstallDesignerPrinting(nullptr);
+    auto* ui = dynamic_cast<CQtPrintStatusUi*>(GetPrintStatusUi());
+    ASSERT_NE(ui, nullptr);
+
+    QElapsedTimer clock;
+    std::string shown;
+    qint64 shownAt = -1;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        CPrintStatusDlg* dlg = ui->Dialog();
+        if (!dlg || !dlg->isVisible() || !dlg->PageLabel()->text().contains(QStringLiteral("cannot be reached")))
+            return;
+        shown = dlg->PageLabel()->text().toStdString();
+        shownAt = clock.elapsed();
+        watch.stop();
+        dlg->CancelButton()->click();
+    });
+    clock.start();
+    watch.start();
+    CPrnChannel ch("unreachable", "Waiting");
+    ASSERT_EQ(ch.Open(), PrnOpenOk) << ch.GetError();
+    EXPECT_EQ(ch.WriteString("^XA^FDwait^FS^XZ"), 1);
+    EXPECT_EQ(ch.Close(), 0);
+    const qint64 ended = clock.elapsed();
+    EXPECT_TRUE(ch.WasCancelled());
+    EXPECT_TRUE(ch.HasFailed());
+    ASSERT_GE(shownAt, 0);
+    EXPECT_LT(shownAt, 4000);
+    EXPECT_EQ(shown.rfind("The printer cannot be reached", 0), 0u) << shown;
+    EXPECT_LT(ended - shownAt, 2000);  // Cancel ends the wait, not the time-out
+    EXPECT_EQ(ui->Dialog(), nullptr);  // closed with the wait
+    ASSERT_EQ(ch.GetJobIds().size(), 1u);
+    if (const auto status = GetCupsJobStatus(ch.GetJobIds()[0]))
+        EXPECT_EQ(status->state, kJobStateCanceled);
+    RemoveDesignerPrinting();
+    SetJobConfirmTimeout(oldTimeout);
 }
 
 }  // namespace
