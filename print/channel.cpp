@@ -65,6 +65,8 @@ bool ConfirmCupsJob(const std::string& queue, int jobId, std::string* why)
     case SpoolerJobOutcome::Cancelled:
         g_waitCancelled = true;
         break;
+    case SpoolerJobOutcome::NotAnswering:
+        return false;  // remembered: cancelled once the spooler answers again
     case SpoolerJobOutcome::Failed:
     case SpoolerJobOutcome::TimedOut:
         break;
@@ -117,6 +119,11 @@ std::string RefusalText(const std::string& queue, SpoolerError kind, const std::
         break;
     }
     return "cannot open the printer " + queue + (error.empty() ? std::string() : ": " + error);
+}
+
+std::string LostJobText(int jobId)
+{
+    return "the spooler stopped answering; job " + std::to_string(jobId) + " may still print";
 }
 
 }  // namespace
@@ -365,7 +372,8 @@ bool CPrnChannel::SinkWrite(const void* data, size_t length)
         return false;
     }
     if (!m_job->Write(data, length)) {
-        Fail("the spooler refused the data: " + m_job->LastError());
+        Fail(m_job->SpoolerLost() ? LostJobText(m_job->JobId())
+                                  : "the spooler refused the data: " + m_job->LastError());
         return false;
     }
     return true;
@@ -515,6 +523,9 @@ int CPrnChannel::OpenSpooler()
     m_strQueue = entry && !entry->m_strQueueName.empty() ? entry->m_strQueueName : CodePageToUtf8(m_strPrinterName);
 
     Spooler& spooler = ActiveSpooler();
+    // Jobs given up on while the spooler did not answer go first.
+    if (&spooler == &CupsSpooler())
+        CancelForgottenCupsJobs();
     const std::optional<SpoolerPrinter> printer = spooler.GetPrinter(m_strQueue);
     if (!printer) {
         Fail(RefusalText(m_strQueue, spooler.LastErrorKind(), spooler.LastError()));
@@ -557,7 +568,7 @@ bool CPrnChannel::FinishSpoolerDocument()
     if (!job)
         return false;
     if (!job->Finish()) {
-        Fail("the spooler did not take the job: " + job->LastError());
+        Fail(job->SpoolerLost() ? LostJobText(job->JobId()) : "the spooler did not take the job: " + job->LastError());
         return false;
     }
     m_finishedJobs.push_back(job->JobId());

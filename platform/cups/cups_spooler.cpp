@@ -193,6 +193,7 @@ public:
             return true;
         if (cupsWriteRequestData(m_http, static_cast<const char*>(data), size) != HTTP_STATUS_CONTINUE) {
             m_error = cupsLastErrorString();
+            m_lost = !CupsSpoolerAnswers();
             return false;
         }
         return true;
@@ -208,6 +209,10 @@ public:
         m_http = nullptr;
         if (st > IPP_STATUS_OK_EVENTS_COMPLETE) {
             m_error = cupsLastErrorString();
+            if (!CupsSpoolerAnswers()) {
+                m_lost = true;
+                RememberJobToCancel(m_id);
+            }
             return false;
         }
         return true;
@@ -222,17 +227,23 @@ public:
             httpClose(m_http);  // ends the document stream unfinished
             m_http = nullptr;
         }
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.c_str(), m_id, 0);
+        if (cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.c_str(), m_id, 0) != IPP_STATUS_OK &&
+            cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND && !CupsSpoolerAnswers()) {
+            m_lost = true;
+            RememberJobToCancel(m_id);
+        }
     }
 
     int JobId() const override { return m_id; }
     std::string LastError() const override { return m_error; }
+    bool SpoolerLost() const override { return m_lost; }
 
 private:
     http_t* m_http;
     std::string m_printer;
     int m_id;
     bool m_done = false;
+    bool m_lost = false;
     std::string m_error;
 };
 

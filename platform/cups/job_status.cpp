@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -120,6 +122,58 @@ bool CupsSpoolerAnswers()
     return true;
 }
 
+namespace {
+
+std::mutex g_forgottenMutex;
+std::vector<int> g_forgotten;
+
+// Cancels a job; true when it is gone (cancelled now, or unknown to the server).
+bool CancelOrForget(int jobId)
+{
+    if (cupsCancelJob2(CUPS_HTTP_DEFAULT, nullptr, jobId, 1) == IPP_STATUS_OK)
+        return true;
+    const ipp_status_t st = cupsLastError();
+    return st == IPP_STATUS_ERROR_NOT_FOUND || st == IPP_STATUS_ERROR_NOT_POSSIBLE;
+}
+
+}  // namespace
+
+void RememberJobToCancel(int jobId)
+{
+    if (jobId <= 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(g_forgottenMutex);
+        if (std::find(g_forgotten.begin(), g_forgotten.end(), jobId) == g_forgotten.end())
+            g_forgotten.push_back(jobId);
+    }
+    CancelForgottenCupsJobs();
+}
+
+int CancelForgottenCupsJobs()
+{
+    std::vector<int> jobs;
+    {
+        std::lock_guard<std::mutex> lock(g_forgottenMutex);
+        jobs = g_forgotten;
+    }
+    if (jobs.empty() || !CupsSpoolerAnswers())
+        return int(jobs.size());
+    std::vector<int> left;
+    for (int id : jobs)
+        if (!CancelOrForget(id))
+            left.push_back(id);
+    std::lock_guard<std::mutex> lock(g_forgottenMutex);
+    // Keep jobs remembered meanwhile by another caller.
+    std::vector<int> kept;
+    for (int id : g_forgotten)
+        if (std::find(jobs.begin(), jobs.end(), id) == jobs.end() ||
+            std::find(left.begin(), left.end(), id) != left.end())
+            kept.push_back(id);
+    g_forgotten.swap(kept);
+    return int(g_forgotten.size());
+}
+
 std::optional<SpoolerJobStatus> GetCupsJobStatus(int jobId, bool* notFound)
 {
     if (notFound)
@@ -188,7 +242,28 @@ SpoolerJobOutcome WaitForCupsJob(const std::string& queue, int jobId, int timeou
         const std::optional<SpoolerJobStatus> s = GetCupsJobStatus(jobId, &gone);
         if (!s && !gone) {
             const std::string error = cupsLastErrorString();
-            return fail(SpoolerJobOutcome::Failed, "the spooler cannot be asked: " + error);
+            if (CupsSpoolerAnswers())
+                return fail(SpoolerJobOutcome::Failed, "the spooler cannot be asked: " + error);
+            // The spooler went away with the job. Give it a few seconds to come
+            // back, so that the job can be cancelled; else say what is known.
+            const std::string lost =
+                "the spooler stopped answering; job " + std::to_string(jobId) + " may still print";
+            const auto grace = std::min(deadline, Clock::now() + std::chrono::seconds(5));
+            bool cancelled = false;
+            while (Clock::now() < grace) {
+                if (poll && !poll(SpoolerWaitReport{lost, {}}))
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+                if (CupsSpoolerAnswers()) {
+                    cancelled = CancelOrForget(jobId);
+                    break;
+                }
+            }
+            if (cancelled)
+                return fail(SpoolerJobOutcome::Failed, "the spooler stopped answering; job " + std::to_string(jobId) +
+                                                           " was cancelled when it answered again");
+            RememberJobToCancel(jobId);
+            return fail(SpoolerJobOutcome::NotAnswering, lost);
         }
         const std::optional<SpoolerQueueState> p = GetCupsQueueState(s && !s->printer.empty() ? s->printer : queue);
         const bool stopped = p && p->state == kSpoolerStateStopped;

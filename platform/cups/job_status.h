@@ -45,6 +45,7 @@ enum class SpoolerJobOutcome {
     Failed,       // cancelled, aborted, or its queue stopped (the device could not be reached)
     TimedOut,     // still waiting or printing when the time ran out
     Cancelled,    // the caller ended the wait
+    NotAnswering, // the spooler stopped answering; the job may still print
 };
 
 // What stands between a waiting job and its device, as the spooler reports
@@ -73,5 +74,16 @@ bool CupsSpoolerAnswers();
 // a job that is gone counts as completed unless its queue has stopped. `why`
 // receives a short reason for any outcome but Completed. `poll` (optional)
 // hears what the spooler reports on every poll and may end the wait.
+// A spooler that stops answering is waited for a few seconds more (while time
+// is left): when it answers again the job is cancelled and the outcome is
+// Failed, else NotAnswering ("the spooler stopped answering; job N may still
+// print").
 SpoolerJobOutcome WaitForCupsJob(const std::string& queue, int jobId, int timeoutMs, std::string* why = nullptr,
                                  int pollMs = 100, const SpoolerWaitPoll& poll = {});
+
+// Jobs the program gave up on while the spooler did not answer: each is
+// cancelled as soon as the spooler answers again. Remembering a job tries at
+// once; CancelForgottenCupsJobs tries again (every channel does before it
+// starts a job). Answers how many are still waiting to be cancelled.
+void RememberJobToCancel(int jobId);
+int CancelForgottenCupsJobs();

@@ -79,6 +79,10 @@ public:
     virtual void Cancel() = 0;
     virtual int JobId() const = 0;
     virtual std::string LastError() const = 0;
+    // True when a write or Finish failed because the spooler stopped
+    // answering: the job may then still print. A lost job is cancelled as
+    // soon as the spooler answers again.
+    virtual bool SpoolerLost() const { return false; }
 };
 
 class Spooler {
