@@ -352,6 +352,7 @@ int PrintLabelJob(CMXDoc& doc, DocumentView* view, bool countLabels, bool toFile
 namespace {
 std::unique_ptr<CQtPrintStatusUi> g_statusUi;
 PrintStatusUi* g_previousStatusUi = nullptr;
+SpoolerWaitObserver g_previousWaitObserver;
 CScriptHost::InputBoxHandler g_previousInputBox;
 bool g_installed = false;
 
@@ -391,6 +392,9 @@ void InstallDesignerPrinting(QWidget* mainWindow)
     InstallDocumentPrinting();
     g_statusUi = std::make_unique<CQtPrintStatusUi>(mainWindow);
     g_previousStatusUi = SetPrintStatusUi(g_statusUi.get());
+    g_previousWaitObserver = SetSpoolerWaitObserver([](const SpoolerWaitNotice& notice) {
+        return g_statusUi ? g_statusUi->ShowWait(notice) : true;
+    });
     g_previousInputBox = CScriptHost::SetInputBoxHandler(RunInputBox);
     if (!GetActionDialogs()) {
         g_promptDialogs = std::make_unique<PromptDialogs>();
@@ -405,6 +409,8 @@ void RemoveDesignerPrinting()
     g_installed = false;
     if (GetPrintStatusUi() == g_statusUi.get())
         SetPrintStatusUi(g_previousStatusUi);
+    SetSpoolerWaitObserver(std::move(g_previousWaitObserver));
+    g_previousWaitObserver = nullptr;
     g_statusUi.reset();
     CScriptHost::SetInputBoxHandler(g_previousInputBox);
     g_previousInputBox = nullptr;

@@ -1019,7 +1019,7 @@ int CPrnDriver::RunJob(std::string printerName, int toFile)
     if (opened == PrnOpenCancelled)
         return RunJobCancelled;
     if (opened != PrnOpenOk) {
-        AfxMessageBox(11006, MB_ICONEXCLAMATION);
+        ReportPrinterFailure(channel->GetError());
         return RunJobFailed;
     }
 
@@ -1044,7 +1044,9 @@ int CPrnDriver::RunJob(std::string printerName, int toFile)
 
     const int closed = channel->Close();
     if (!closed || channel->HasFailed()) {
-        AfxMessageBox(11006, MB_ICONEXCLAMATION);
+        if (channel->WasCancelled())
+            return RunJobCancelled;
+        ReportPrinterFailure(channel->GetError());
         return RunJobFailed;
     }
     return ran ? RunJobDone : RunJobCancelled;

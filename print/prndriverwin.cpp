@@ -387,7 +387,7 @@ int CPrnDriverWin::RunJob(std::string printerName, int toFile)
     if (opened == PrnOpenCancelled)
         return RunJobCancelled;
     if (opened != PrnOpenOk) {
-        AfxMessageBox(11006, MB_ICONEXCLAMATION);
+        ReportPrinterFailure(job.GetError());
         return RunJobFailed;
     }
 
@@ -414,7 +414,7 @@ int CPrnDriverWin::RunJob(std::string printerName, int toFile)
     if (closed == 2)
         return RunJobCancelled;
     if (closed != 1) {
-        AfxMessageBox(11006, MB_ICONEXCLAMATION);
+        ReportPrinterFailure(job.GetError());
         return RunJobFailed;
     }
     return RunJobDone;
