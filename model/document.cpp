@@ -6,8 +6,6 @@
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
 #include "platform/settings.h"
-#include "print/printerlist.h"
-#include "print/prndriver.h"
 #include "res/strings.h"
 
 #include <pwd.h>
@@ -20,51 +18,18 @@ namespace {
 DocumentDialogs* g_dialogs = nullptr;
 DocumentPrinting* g_installedPrinting = nullptr;
 
-DocPrinterEntry ToEntry(const CPrinterInfo& info)
-{
-    DocPrinterEntry e;
-    e.name = info.m_strPrinterName;
-    e.language = info.m_nLanguage;
-    e.presetLanguage = info.m_nPresetLanguage;
-    e.speedMin = info.m_nSpeedMin;
-    e.speedMax = info.m_nSpeedMax;
-    e.xDpi = info.m_nXDpi;
-    e.yDpi = info.m_nYDpi;
-    e.customForm = info.m_bCustomForm;
-    e.devMode = info.m_devMode;
-    e.modelIndex = info.m_nModelIndex;
-    e.modelGroup = info.m_nModelGroup;
-    e.makerWord = info.m_strMakerWord;
-    return e;
-}
-
-// Used until the print engine installs its services: the process's printer
-// catalogue, no printer fonts and no driver objects.
-class CatalogPrinting : public DocumentPrinting {
+// Used until the application installs its services: no printer, no driver.
+class NoPrinting : public DocumentPrinting {
 public:
-    std::optional<DocPrinterEntry> FindPrinter(const std::string& name) override
-    {
-        if (const CPrinterInfo* info = CMXApp::Printers().FindByName(name))
-            return ToEntry(*info);
-        return std::nullopt;
-    }
-    std::optional<DocPrinterEntry> DefaultPrinter() override
-    {
-        if (const CPrinterInfo* info = CMXApp::Printers().GetDefaultPrinter())
-            return ToEntry(*info);
-        return std::nullopt;
-    }
-    void EnsureCustomForm(const std::string& name) override
-    {
-        if (CPrinterInfo* info = CMXApp::Printers().FindByName(name))
-            info->EnsureCustomForm();
-    }
+    std::optional<DocPrinterEntry> FindPrinter(const std::string&) override { return std::nullopt; }
+    std::optional<DocPrinterEntry> DefaultPrinter() override { return std::nullopt; }
+    void EnsureCustomForm(const std::string&) override {}
 };
 
 DocumentPrinting& Printing()
 {
-    static CatalogPrinting catalog;
-    return g_installedPrinting ? *g_installedPrinting : catalog;
+    static NoPrinting none;
+    return g_installedPrinting ? *g_installedPrinting : none;
 }
 
 const char kDefaultLastLabel[] =
@@ -149,8 +114,7 @@ void CMXDoc::DeleteContents()
 
 void CMXDoc::DeleteDriver()
 {
-    delete m_pDriver;
-    m_pDriver = nullptr;
+    m_pDriver.reset();
 }
 
 void CMXDoc::SetPathName(const std::string& path, bool addToMru)
@@ -500,7 +464,7 @@ bool CMXDoc::CreatePrinterDriver()
     // object of its language.
     if (language == 0 && entry && entry->presetLanguage != 255)
         language = entry->presetLanguage;
-    m_pDriver = Printing().CreateDriver(*this, language);
+    m_pDriver.reset(Printing().CreateDriver(*this, language));
     if (ownLanguage != 0 && entry) {
         if (m_labelFormat.m_nSpeed < entry->speedMin)
             m_labelFormat.m_nSpeed = entry->speedMin;
