@@ -449,7 +449,7 @@ std::string CMXDoc::MakeStamp()
 void CMXDoc::AddPrinterFonts(const std::string& makerWord)
 {
     if (m_labelFormat.PrintsThroughGdi())
-        m_fontCatalog.AddDeviceFonts(0, m_labelFormat.m_nResolutionX, std::string());
+        m_fontCatalog.AddDeviceFonts(kSystemPrinterLanguage, m_labelFormat.m_nResolutionX, std::string());
     else
         m_fontCatalog.AddDeviceFonts(m_labelFormat.m_nPrinterLanguage, m_labelFormat.m_nResolutionX, makerWord);
 }
@@ -458,14 +458,14 @@ bool CMXDoc::CreatePrinterDriver()
 {
     DeleteDriver();
     std::optional<DocPrinterEntry> entry = Printing().FindPrinter(m_labelFormat.m_strPrinterName);
-    const int ownLanguage = m_labelFormat.PrintsThroughGdi() ? 0 : m_labelFormat.m_nPrinterLanguage;
+    const int ownLanguage = m_labelFormat.PrintsThroughGdi() ? kSystemPrinterLanguage : m_labelFormat.m_nPrinterLanguage;
     int language = ownLanguage;
     // A label printer driven through its system driver still gets the driver
     // object of its language.
-    if (language == 0 && entry && entry->presetLanguage != 255)
+    if (language == kSystemPrinterLanguage && entry && entry->presetLanguage != kNoPresetLanguage)
         language = entry->presetLanguage;
     m_pDriver.reset(Printing().CreateDriver(*this, language));
-    if (ownLanguage != 0 && entry) {
+    if (ownLanguage != kSystemPrinterLanguage && entry) {
         if (m_labelFormat.m_nSpeed < entry->speedMin)
             m_labelFormat.m_nSpeed = entry->speedMin;
         if (entry->speedMax > 0 && m_labelFormat.m_nSpeed > entry->speedMax)
@@ -502,7 +502,7 @@ void CMXDoc::BindPrinterForNewDocument(const DocPrinterEntry* entry)
 {
     if (!entry)
         return;
-    if (entry->language != 0 && entry->speedMin > 0)
+    if (entry->language != kSystemPrinterLanguage && entry->speedMin > 0)
         m_labelFormat.m_nSpeed = entry->speedMin;
     if (!entry->customForm)
         Printing().EnsureCustomForm(entry->name);
@@ -618,7 +618,7 @@ bool CMXDoc::OnOpenDocument(const std::string& path)
     std::optional<DocPrinterEntry> entry;
     entry = Printing().FindPrinter(m_labelFormat.m_strPrinterName);
     if (!entry) {
-        if (m_labelFormat.m_nPrinterLanguage != 0)
+        if (m_labelFormat.m_nPrinterLanguage != kSystemPrinterLanguage)
             MxMessageBox(FormatMessage1(LoadResString(11002), m_labelFormat.m_strPrinterName), MB_OK);
         entry = Printing().DefaultPrinter();
         if (entry)

@@ -14,6 +14,7 @@
 #include "model/document_driver.h"
 #include "model/drawobj.h"
 #include "model/drawview.h"
+#include "model/language_facts.h"
 #include "model/fontcatalog.h"
 #include "model/labelformat.h"
 #include "model/scripthost.h"
@@ -101,8 +102,8 @@ public:
 // What the document needs to know of one printer of the catalogue.
 struct DocPrinterEntry {
     std::string name;
-    int language = 0;         // PrinterLanguageId
-    int presetLanguage = 255; // 255: none
+    int language = kSystemPrinterLanguage;         // PrinterLanguageId
+    int presetLanguage = kNoPresetLanguage;
     int speedMin = 0;         // tenths of an inch per second
     int speedMax = 0;
     int xDpi = 0;

@@ -659,7 +659,7 @@ void CDrawBarcode::SetDefaultHumanReadableFont(CMXDoc* doc)
     }
     const int xres = LabelDpiX();
     const int yres = LabelDpiY();
-    int language = 0;
+    int language = kSystemPrinterLanguage;
     if (m_pDocument && !m_pDocument->GetLabelFormat().PrintsThroughGdi())
         language = m_pDocument->GetLabelFormat().m_nPrinterLanguage;
 

@@ -1,5 +1,6 @@
 #include "model/labelformat.h"
 
+#include "model/language_facts.h"
 #include "model/mxapp.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
@@ -404,5 +405,5 @@ void CLabelFormat::SetViewRotation(int rotation)
 
 bool CLabelFormat::PrintsThroughGdi() const
 {
-    return m_nPrinterLanguage == 0 || GetSetting(kSettingPrintThroughDriver) == "Y";
+    return m_nPrinterLanguage == kSystemPrinterLanguage || GetSetting(kSettingPrintThroughDriver) == "Y";
 }

@@ -8,6 +8,11 @@
 #include <span>
 #include <string>
 
+// The PrinterLanguageId of printing through the system printer driver, and
+// the preset language of a catalogue entry that has none.
+constexpr int kSystemPrinterLanguage = 0;
+constexpr int kNoPresetLanguage = 255;
+
 // One printer-resident font, as the font catalogue takes it.
 struct DeviceFontRow {
     const char* faceName;    // first word = maker

@@ -186,6 +186,12 @@ int StoredPrinterLanguage(int id)
     return row && row->storedAs >= 0 ? row->storedAs : id;
 }
 
+bool HasLanguageRange(int id)
+{
+    const PrinterLanguageRow* row = FindPrinterLanguage(id);
+    return row && row->mediaMethodLock >= 0;
+}
+
 bool RegisterLanguageDriver(int id, DriverFactory factory)
 {
     for (PrinterLanguageRow& row : Table()) {

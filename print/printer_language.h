@@ -16,7 +16,7 @@ class CPrnDriver;
 
 // PrinterLanguageId values that the program names.
 enum PrinterLanguage : int {
-    LanguageSystem = 0,        // printed through the system printer driver
+    LanguageSystem = kSystemPrinterLanguage,  // printed through the system printer driver
     LanguageZpl = 1,
     LanguageDplDevice = 2,     // the DPL device family: 2, 4 and 16
     LanguageTspl = 3,
@@ -98,6 +98,9 @@ std::span<const PrinterLanguageRow> PrinterLanguageTable();
 const PrinterLanguageRow* FindPrinterLanguage(int id);
 // The id the catalogue keeps for a detected or configured id.
 int StoredPrinterLanguage(int id);
+
+// Whether the language's row gives its printers a speed range and media lock.
+bool HasLanguageRange(int id);
 
 // Sets the factory of a language's row (the driver library calls this for
 // each of its drivers). False for an id without a row.

@@ -12,6 +12,7 @@
 #include "model/variable.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
+#include "print/printer_language.h"
 #include "print/channel.h"
 #include "print/printerlist.h"
 #include "res/strings.h"
@@ -126,7 +127,7 @@ int ChoosePrintModeFor(int language, const std::vector<ModeVote>& objects, bool 
 {
     int mode = PrintModeIdentical;
     int step = counterStep ? *counterStep : 0;
-    if (language != 0) {
+    if (language != LanguageSystem) {
         for (const ModeVote& v : objects) {
             switch (v.dataVariation) {
             case DataPrinterSerial:
@@ -490,7 +491,7 @@ int CPrnDriver::ClassifyObject(CDrawObj* obj)
 int CPrnDriver::ChoosePrintMode()
 {
     std::vector<ModeVote> votes;
-    if (m_nLanguage != 0) {
+    if (m_nLanguage != LanguageSystem) {
         votes.reserve(m_objects.size());
         for (CDrawObj* obj : m_objects) {
             const int answer = ClassifyObject(obj);
@@ -911,7 +912,7 @@ int CPrnDriver::BeginPrint(int printing)
         return 0;
     CLabelFormat& format = *m_pLabelFormat;
     m_nLanguage = format.m_nPrinterLanguage;
-    const bool native = m_nLanguage != 0 && !format.PrintsThroughGdi();
+    const bool native = m_nLanguage != LanguageSystem && !format.PrintsThroughGdi();
     if (format.m_nCopies < 1)
         format.m_nCopies = 1;
     m_pDocument->RotateObjects(m_pDocument->m_objects, 0, format.GetViewRotation());
