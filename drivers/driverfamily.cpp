@@ -13,7 +13,6 @@
 #include "platform/numbers.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "print/settingblock.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace S = ZplSetting;
 
