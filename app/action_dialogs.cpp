@@ -339,7 +339,7 @@ CSerialAdvanceAction::CSerialAdvanceAction(unsigned nameId, int code, DocumentVi
     if (!m_pDoc)
         return;
     m_nQuantity = m_pDoc->GetLabelFormat().m_nQuantity;
-    if (const CPrnDriver* driver = m_pDoc->GetDriver())
+    if (const CPrnDriver* driver = GetPrnDriver(*m_pDoc))
         m_nTotalLabels = driver->GetTotalLabels();
 }
 

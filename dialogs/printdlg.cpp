@@ -6,6 +6,7 @@
 #include "model/mxapp.h"
 #include "platform/devmode.h"
 #include "platform/numbers.h"
+#include "print/printer_queries.h"
 #include "print/printerlist.h"
 #include "print/prndriver.h"
 #include "res/strings.h"
@@ -129,7 +130,7 @@ void CPrnPrintDlg::OnInitDialog()
         for (int id : {1716, 1714})
             Control(id)->hide();
         ShowStartPageNumber(false);
-        CPrnDriver* driver = m_pDoc->GetDriver();
+        CPrnDriver* driver = GetPrnDriver(*m_pDoc);
         if (driver && driver->GetCapability(CapStoredForms, 0) == 1) {
             m_pDownloadForm->show();
             m_pDownloadForm->setEnabled(false);
@@ -158,7 +159,7 @@ void CPrnPrintDlg::OnInitDialog()
     m_pLabelBox->setChecked((f.m_nFormatFlags & 2) != 0);
     m_pAutoTrack->setChecked(f.GetSetting(264) == "Y");
     m_pPrinter->setText(ToUi(f.m_strPrinterName));
-    m_pPort->setText(ToUi(CMXApp::GetPrinterPortText(f.m_strPrinterName, &f)));
+    m_pPort->setText(ToUi(GetPrinterPortText(f.m_strPrinterName, &f)));
     m_pQuantity->setValue(std::clamp(f.m_nQuantity, 1, 32767));
     m_pRepeat->setValue(std::clamp(f.m_nRepeat, 1, 256));
 

@@ -295,7 +295,7 @@ int CPrnDriverWin::GetPageCount() const
         return 0;
     const int64_t perPage = GetLabelsPerPage();
     const int64_t pages = (int64_t(labels) + GetStartSlot() + perPage - 1) / perPage;
-    return pages > INT_MAX ? INT_MAX : int(pages);
+    return SaturateToInt(pages);
 }
 
 int CPrnDriverWin::GetSlotLabelIndex(int page, int slot) const
