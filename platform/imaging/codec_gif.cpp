@@ -1,0 +1,162 @@
+// GIF through giflib: the first picture, with its colour table and transparent entry.
+#include "platform/imaging/codecs.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace imaging::detail {
+
+namespace {
+
+bool Fail(std::string& error, const char* text)
+{
+    error = text;
+    return false;
+}
+
+struct Source {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+int ReadSource(GifFileType* gif, GifByteType* out, int count)
+{
+    auto* source = static_cast<Source*>(gif->UserData);
+    const size_t n = std::min(size_t(std::max(count, 0)), source->size - source->at);
+    std::memcpy(out, source->data + source->at, n);
+    source->at += n;
+    return int(n);
+}
+
+struct CloseGif {
+    void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
+};
+
+// Rows in the order an interlaced picture stores them: every 8th from 0, every
+// 8th from 4, every 4th from 2, every 2nd from 1.
+std::vector<int> RowOrder(int height, bool interlaced)
+{
+    std::vector<int> rows;
+    rows.reserve(size_t(height));
+    if (!interlaced) {
+        for (int y = 0; y < height; ++y)
+            rows.push_back(y);
+        return rows;
+    }
+    static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+        for (int y = start[pass]; y < height; y += step[pass])
+            rows.push_back(y);
+    return rows;
+}
+
+std::vector<RgbQuad> Palette(const ColorMapObject* map)
+{
+    std::vector<RgbQuad> palette;
+    if (map)
+        for (int i = 0; i < map->ColorCount; ++i)
+            palette.push_back(Rgb(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue));
+    return palette;
+}
+
+}  // namespace
+
+bool DecodeGif(const uint8_t* d, size_t size, Image& image, std::string& error)
+{
+    if (size < 13 || (std::memcmp(d, "GIF87a", 6) != 0 && std::memcmp(d, "GIF89a", 6) != 0))
+        return Fail(error, "Not a GIF file");
+    Source source{d, size, 0};
+    int openError = 0;
+    std::unique_ptr<GifFileType, CloseGif> gif(DGifOpen(&source, ReadSource, &openError));
+    if (!gif)
+        return Fail(error, openError == D_GIF_ERR_READ_FAILED ? "The GIF file is cut short" : "The GIF file is damaged");
+    const int screenWidth = gif->SWidth, screenHeight = gif->SHeight;
+    const int background = gif->SBackGroundColor;
+    const std::vector<RgbQuad> global = Palette(gif->SColorMap);
+    int transIndex = -1;
+    for (;;) {
+        GifRecordType kind = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &kind) == GIF_ERROR) {
+            if (gif->Error == D_GIF_ERR_READ_FAILED)
+                break;
+            return Fail(error, "The GIF file is damaged");
+        }
+        if (kind == TERMINATE_RECORD_TYPE)
+            break;
+        if (kind == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
+                break;
+            GraphicsControlBlock control;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] == 4
+                && DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+                transIndex = control.TransparentColor;
+            bool cut = false;
+            while (block) {
+                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) {
+                    cut = true;
+                    break;
+                }
+            }
+            if (cut)
+                break;
+            continue;
+        }
+        if (kind != IMAGE_DESC_RECORD_TYPE)
+            return Fail(error, "The GIF file is damaged");
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
+            if (gif->Error == D_GIF_ERR_READ_FAILED)
+                break;
+            return Fail(error, "The GIF file is damaged");
+        }
+        const GifImageDesc& frame = gif->Image;
+        const int left = frame.Left, top = frame.Top, w = frame.Width, h = frame.Height;
+        const std::vector<RgbQuad> local = Palette(frame.ColorMap);
+        const std::vector<RgbQuad>& palette = local.empty() ? global : local;
+        if (palette.empty())
+            return Fail(error, "The GIF file has no colour table");
+        // The picture is the logical screen when the frame lies inside it.
+        const bool onScreen = left + w <= screenWidth && top + h <= screenHeight;
+        const int width = onScreen ? screenWidth : w, height = onScreen ? screenHeight : h;
+        const int offsetX = onScreen ? left : 0, offsetY = onScreen ? top : 0;
+        if (!CheckSize(width, height, error) || !CheckSize(w, h, error))
+            return false;
+        const int count = int(palette.size());
+        const int bpp = count <= 2 ? 1 : count <= 16 ? 4 : 8;
+        if (!image.Create(width, height, bpp))
+            return Fail(error, "The picture is too large");
+        image.SetPalette(palette);
+        const int fill = transIndex >= 0 && transIndex < count ? transIndex : background < count ? background : 0;
+        if (fill != 0 && (width != w || height != h))
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    image.SetPixelIndex(x, y, fill);
+
+        // Rows up to where the data ends are kept; codes that make no sense
+        // refuse the file.
+        std::vector<GifPixelType> line(static_cast<size_t>(w));
+        int rowsRead = 0;
+        for (const int row : RowOrder(h, frame.Interlace)) {
+            if (DGifGetLine(gif.get(), line.data(), w) == GIF_ERROR) {
+                if (gif->Error != D_GIF_ERR_READ_FAILED && gif->Error != D_GIF_ERR_EOF_TOO_SOON)
+                    return Fail(error, "The GIF file is damaged");
+                break;
+            }
+            for (int x = 0; x < w; ++x)
+                image.SetPixelIndex(offsetX + x, offsetY + row, line[size_t(x)] < count ? line[size_t(x)] : 0);
+            ++rowsRead;
+        }
+        if (rowsRead == 0)
+            return Fail(error, "The GIF file is damaged");
+        image.SetTransIndex(transIndex < count ? transIndex : -1);
+        return true;
+    }
+    return Fail(error, "The GIF file holds no picture");
+}
+
+}  // namespace imaging::detail
