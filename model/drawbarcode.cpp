@@ -744,26 +744,10 @@ void CDrawBarcode::SetDefaultHumanReadableFont(CMXDoc* doc)
 void CDrawBarcode::MoveHandleTo(int handle, int x, int y, unsigned keyFlags, DrawView* view)
 {
     if (GetCurrentToolId() == ToolBarcode) {
-        // The object is being drawn: the rectangle follows the point.
+        // The object is being drawn: the rectangle follows the point, which
+        // moves a corner (any handle but the other three corners moves the first).
         CRect r = m_position;
-        switch (handle) {
-        case 3:
-            r.right = x;
-            r.top = y;
-            break;
-        case 5:
-            r.right = x;
-            r.bottom = y;
-            break;
-        case 7:
-            r.left = x;
-            r.bottom = y;
-            break;
-        default:
-            r.left = x;
-            r.top = y;
-            break;
-        }
+        CDrawObj::ApplyHandleToRect(r, handle == 3 || handle == 5 || handle == 7 ? handle : 1, x, y);
         MoveTo(r, view);
         return;
     }
