@@ -110,30 +110,8 @@ barcode::MonoBitmap RenderText(const barcode::TextRenderRequest& request)
 {
     if (request.text.empty() || request.height == 0)
         return {};
-    QFont font(ResolvedFamily(QString::fromLatin1(request.face.data(), int(request.face.size()))));
-    font.setStyleStrategy(QFont::NoAntialias);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    const int weight = request.weight <= 0 ? 400 : request.weight;
-    font.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
-    const int wanted = std::min(std::abs(request.height), 4000);
-    font.setPixelSize(std::max(1, wanted));
-    if (request.height > 0) {
-        const int cell = QFontMetrics(font).height();
-        if (cell > 0 && cell != wanted)
-            font.setPixelSize(std::max(1, int(std::lround(double(wanted) * wanted / cell))));
-    }
-    if (request.width != 0) {
-        const int average = QFontMetrics(font).averageCharWidth();
-        if (average > 0)
-            font.setStretch(std::clamp(int(std::lround(100.0 * std::abs(request.width) / average)), 1, 4000));
-    }
-    const QString text = ToUi(std::string(request.text));
-    const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(text);
-    const int height = metrics.height();
-    if (width <= 0 || height <= 0 || width > 20000 || height > 8000)
-        return {};
-    return RasterizeTextLine(font, text, width, height);
+    return RenderTextRequest(ResolvedFamily(QString::fromLatin1(request.face.data(), int(request.face.size()))),
+                             ToUi(std::string(request.text)), request);
 }
 
 }  // namespace

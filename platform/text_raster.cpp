@@ -6,6 +6,10 @@
 #include <QPainter>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 barcode::MonoBitmap RasterizeTextLine(const QFont& font, const QString& text, int width, int height)
 {
     QImage image(width, height, QImage::Format_Grayscale8);
@@ -26,4 +30,41 @@ barcode::MonoBitmap RasterizeTextLine(const QFont& font, const QString& text, in
                 bitmap.setDark(x, y);
     }
     return bitmap;
+}
+
+QFont TextRequestFont(const QString& family, const barcode::TextRenderRequest& request)
+{
+    QFont font(family);
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const int weight = request.weight <= 0 ? 400 : request.weight;
+    font.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
+    const int wanted = std::min(std::abs(request.height), 4000);
+    font.setPixelSize(std::max(1, wanted));
+    if (request.height > 0) {
+        // The cell height: scale the em so that ascent plus descent fill it.
+        const int cell = QFontMetrics(font).height();
+        if (cell > 0 && cell != wanted)
+            font.setPixelSize(std::max(1, int(std::lround(double(wanted) * wanted / cell))));
+    }
+    if (request.width != 0) {
+        const int average = QFontMetrics(font).averageCharWidth();
+        if (average > 0)
+            font.setStretch(std::clamp(int(std::lround(100.0 * std::abs(request.width) / average)), 1, 4000));
+    }
+    return font;
+}
+
+barcode::MonoBitmap RenderTextRequest(const QString& family, const QString& text,
+                                      const barcode::TextRenderRequest& request)
+{
+    if (text.isEmpty() || request.height == 0)
+        return {};
+    const QFont font = TextRequestFont(family, request);
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text);
+    const int height = metrics.height();
+    if (width <= 0 || height <= 0 || width > 20000 || height > 8000)
+        return {};
+    return RasterizeTextLine(font, text, width, height);
 }

@@ -74,36 +74,8 @@ barcode::MonoBitmap RenderTextWithQt(const barcode::TextRenderRequest& request) 
     ensureApplication();
     registerOcrB();
 
-    QFont font(familyFor(request.face));
-    font.setStyleStrategy(QFont::NoAntialias);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    const int weight = request.weight <= 0 ? 400 : request.weight;
-    font.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
-    const int wanted = std::abs(request.height);
-    font.setPixelSize(wanted);
-    if (request.height > 0) {
-        // A positive height is the cell height: scale the em so that ascent
-        // plus descent fill it.
-        const int cell = QFontMetrics(font).height();
-        if (cell > 0 && cell != wanted)
-            font.setPixelSize(std::max(1, int(std::lround(double(wanted) * wanted / cell))));
-    }
-    if (request.width != 0) {
-        const int average = QFontMetrics(font).averageCharWidth();
-        if (average > 0) {
-            const int stretch = int(std::lround(100.0 * std::abs(request.width) / average));
-            font.setStretch(std::clamp(stretch, 1, 4000));
-        }
-    }
-
-    const QString text = QString::fromLatin1(request.text.data(), int(request.text.size()));
-    const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(text);
-    const int height = metrics.height();
-    if (width <= 0 || height <= 0)
-        return {};
-
-    return RasterizeTextLine(font, text, width, height);
+    return RenderTextRequest(familyFor(request.face),
+                             QString::fromLatin1(request.text.data(), int(request.text.size())), request);
 }
 
 bool InstallQtTextRenderer() {
