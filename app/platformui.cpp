@@ -12,14 +12,12 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
 
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 
 const char* const kAppDisplayTitle = "Kestrune";

@@ -73,7 +73,8 @@ bool DecodeGif(const uint8_t* d, size_t size, Image& image, std::string& error)
     int openError = 0;
     std::unique_ptr<GifFileType, CloseGif> gif(DGifOpen(&source, ReadSource, &openError));
     if (!gif)
-        return Fail(error, openError == D_GIF_ERR_READ_FAILED ? "The GIF file is cut short" : "The GIF file is damaged");
+        return Fail(error,
+                    openError == D_GIF_ERR_READ_FAILED ? "The GIF file is cut short" : "The GIF file is damaged");
     const int screenWidth = gif->SWidth, screenHeight = gif->SHeight;
     const int background = gif->SBackGroundColor;
     const std::vector<RgbQuad> global = Palette(gif->SColorMap);
@@ -93,8 +94,8 @@ bool DecodeGif(const uint8_t* d, size_t size, Image& image, std::string& error)
             if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
                 break;
             GraphicsControlBlock control;
-            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] == 4
-                && DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] == 4 &&
+                DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
                 transIndex = control.TransparentColor;
             bool cut = false;
             while (block) {

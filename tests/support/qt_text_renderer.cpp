@@ -3,16 +3,10 @@
 #include "platform/text_raster.h"
 
 #include <QDirIterator>
-#include <QFont>
 #include <QFontDatabase>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QString>
 #include <QStringList>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
 
 namespace mxtest {
 
