@@ -21,15 +21,24 @@ struct Source {
     const uint8_t* data;
     size_t size;
     size_t at;
+    // In the picture's data, a file that ends early reads on as zero bytes, so
+    // that the pixels decoded up to its end are kept (the rest stay index 0).
+    bool padWithZeros;
+    bool overran;
 };
 
 int ReadSource(GifFileType* gif, GifByteType* out, int count)
 {
     auto* source = static_cast<Source*>(gif->UserData);
-    const size_t n = std::min(size_t(std::max(count, 0)), source->size - source->at);
+    const size_t wanted = size_t(std::max(count, 0));
+    const size_t n = std::min(wanted, source->size - source->at);
     std::memcpy(out, source->data + source->at, n);
     source->at += n;
-    return int(n);
+    if (n == wanted || !source->padWithZeros)
+        return int(n);
+    std::memset(out + n, 0, wanted - n);
+    source->overran = true;
+    return count;
 }
 
 struct CloseGif {
@@ -69,12 +78,14 @@ bool DecodeGif(const uint8_t* d, size_t size, Image& image, std::string& error)
 {
     if (size < 13 || (std::memcmp(d, "GIF87a", 6) != 0 && std::memcmp(d, "GIF89a", 6) != 0))
         return Fail(error, "Not a GIF file");
-    Source source{d, size, 0};
+    Source source{d, size, 0, false, false};
     int openError = 0;
     std::unique_ptr<GifFileType, CloseGif> gif(DGifOpen(&source, ReadSource, &openError));
+    // Past the 13 bytes checked above, the screen fails only on a short colour table.
     if (!gif)
-        return Fail(error,
-                    openError == D_GIF_ERR_READ_FAILED ? "The GIF file is cut short" : "The GIF file is damaged");
+        return Fail(error, openError == D_GIF_ERR_READ_FAILED || openError == D_GIF_ERR_NO_SCRN_DSCR
+                               ? "The GIF file is cut short"
+                               : "The GIF file is damaged");
     const int screenWidth = gif->SWidth, screenHeight = gif->SHeight;
     const int background = gif->SBackGroundColor;
     const std::vector<RgbQuad> global = Palette(gif->SColorMap);
@@ -110,11 +121,21 @@ bool DecodeGif(const uint8_t* d, size_t size, Image& image, std::string& error)
         }
         if (kind != IMAGE_DESC_RECORD_TYPE)
             return Fail(error, "The GIF file is damaged");
+        const size_t descriptor = source.at;
         if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
-            if (gif->Error == D_GIF_ERR_READ_FAILED)
-                break;
-            return Fail(error, "The GIF file is damaged");
+            if (gif->Error != D_GIF_ERR_READ_FAILED)
+                return Fail(error, "The GIF file is damaged");
+            // A whole descriptor and a short colour table, or less than a descriptor.
+            if (size - descriptor >= 9)
+                return Fail(error, "The GIF file is cut short");
+            break;
         }
+        // The LZW data: the code size, then sub-blocks. The picture needs two
+        // whole codes at the least (the first is often a clear code).
+        const size_t dataStart = source.at;
+        const int codeBits = dataStart > 0 ? d[dataStart - 1] + 1 : 9;
+        const bool holdsACode = size > dataStart + 1 && (size - dataStart - 1) * 8 >= size_t(2 * codeBits);
+        source.padWithZeros = true;
         const GifImageDesc& frame = gif->Image;
         const int left = frame.Left, top = frame.Top, w = frame.Width, h = frame.Height;
         const std::vector<RgbQuad> local = Palette(frame.ColorMap);
@@ -138,13 +159,13 @@ bool DecodeGif(const uint8_t* d, size_t size, Image& image, std::string& error)
                 for (int x = 0; x < width; ++x)
                     image.SetPixelIndex(x, y, fill);
 
-        // Rows up to where the data ends are kept; codes that make no sense
-        // refuse the file.
+        // Rows up to where the data ends, or up to an early end code, are
+        // kept; codes that make no sense refuse the file.
         std::vector<GifPixelType> line(static_cast<size_t>(w));
         int rowsRead = 0;
         for (const int row : RowOrder(h, frame.Interlace)) {
             if (DGifGetLine(gif.get(), line.data(), w) == GIF_ERROR) {
-                if (gif->Error != D_GIF_ERR_READ_FAILED && gif->Error != D_GIF_ERR_EOF_TOO_SOON)
+                if (!source.overran && gif->Error != D_GIF_ERR_EOF_TOO_SOON)
                     return Fail(error, "The GIF file is damaged");
                 break;
             }
@@ -152,7 +173,7 @@ bool DecodeGif(const uint8_t* d, size_t size, Image& image, std::string& error)
                 image.SetPixelIndex(offsetX + x, offsetY + row, line[size_t(x)] < count ? line[size_t(x)] : 0);
             ++rowsRead;
         }
-        if (rowsRead == 0)
+        if (!holdsACode || (rowsRead == 0 && !source.overran))
             return Fail(error, "The GIF file is damaged");
         image.SetTransIndex(transIndex < count ? transIndex : -1);
         return true;
