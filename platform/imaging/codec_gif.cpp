@@ -45,6 +45,65 @@ struct CloseGif {
     void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
 };
 
+// giflib decodes a code beyond its table as whatever its slots hold. To refuse
+// such a file, the codes are walked first (lengths only, no pixels): -1 when a
+// code is out of place, else how many pixels the codes give before the data
+// or the end code, at most `total`.
+int64_t CheckedPixelCount(const uint8_t* d, size_t size, size_t at, int minCodeSize, int64_t total)
+{
+    const int clear = 1 << minCodeSize, end = clear + 1;
+    std::vector<uint16_t> length(4096, 1);
+    int codeSize = minCodeSize + 1, next = clear + 2, previous = -1;
+    uint32_t bits = 0;
+    int bitCount = 0;
+    size_t blockLeft = 0;
+    int64_t pixels = 0;
+    while (pixels < total) {
+        while (bitCount < codeSize) {
+            if (blockLeft == 0) {
+                if (at >= size || d[at] == 0)
+                    return pixels;
+                blockLeft = d[at++];
+            }
+            if (at >= size)
+                return pixels;
+            bits |= uint32_t(d[at++]) << bitCount;
+            bitCount += 8;
+            --blockLeft;
+        }
+        const int code = int(bits & ((1u << codeSize) - 1));
+        bits >>= codeSize;
+        bitCount -= codeSize;
+        if (code == clear) {
+            codeSize = minCodeSize + 1;
+            next = clear + 2;
+            previous = -1;
+            continue;
+        }
+        if (code == end)
+            return pixels;
+        if (previous < 0) {
+            if (code >= clear)
+                return -1;
+            ++pixels;
+            previous = code;
+            continue;
+        }
+        if (code > next)
+            return -1;
+        const int added = length[size_t(previous)] + 1;
+        pixels += code == next ? added : length[size_t(code)];
+        if (next < 4096) {
+            length[size_t(next)] = uint16_t(std::min(added, 4096));
+            ++next;
+            if (next == (1 << codeSize) && codeSize < 12)
+                ++codeSize;
+        }
+        previous = code;
+    }
+    return std::min(pixels, total);
+}
+
 // Rows in the order an interlaced picture stores them: every 8th from 0, every
 // 8th from 4, every 4th from 2, every 2nd from 1.
 std::vector<int> RowOrder(int height, bool interlaced)
@@ -130,11 +189,8 @@ bool DecodeGif(const uint8_t* d, size_t size, Image& image, std::string& error)
                 return Fail(error, "The GIF file is cut short");
             break;
         }
-        // The LZW data: the code size, then sub-blocks. The picture needs two
-        // whole codes at the least (the first is often a clear code).
+        // The LZW data follows: the code size, then sub-blocks.
         const size_t dataStart = source.at;
-        const int codeBits = dataStart > 0 ? d[dataStart - 1] + 1 : 9;
-        const bool holdsACode = size > dataStart + 1 && (size - dataStart - 1) * 8 >= size_t(2 * codeBits);
         source.padWithZeros = true;
         const GifImageDesc& frame = gif->Image;
         const int left = frame.Left, top = frame.Top, w = frame.Width, h = frame.Height;
@@ -148,6 +204,12 @@ bool DecodeGif(const uint8_t* d, size_t size, Image& image, std::string& error)
         const int offsetX = onScreen ? left : 0, offsetY = onScreen ? top : 0;
         if (!CheckSize(width, height, error) || !CheckSize(w, h, error))
             return false;
+        const int minCodeSize = d[dataStart - 1];
+        if (minCodeSize < 1 || minCodeSize > 8)
+            return Fail(error, "The GIF file is damaged");
+        const int64_t pixels = CheckedPixelCount(d, size, dataStart, minCodeSize, int64_t(w) * h);
+        if (pixels <= 0)
+            return Fail(error, "The GIF file is damaged");
         const int count = int(palette.size());
         const int bpp = count <= 2 ? 1 : count <= 16 ? 4 : 8;
         if (!image.Create(width, height, bpp))
@@ -159,22 +221,24 @@ bool DecodeGif(const uint8_t* d, size_t size, Image& image, std::string& error)
                 for (int x = 0; x < width; ++x)
                     image.SetPixelIndex(x, y, fill);
 
-        // Rows up to where the data ends, or up to an early end code, are
-        // kept; codes that make no sense refuse the file.
+        // The pixels up to where the data ends, or up to an early end code,
+        // are kept; the rest keep the fill.
         std::vector<GifPixelType> line(static_cast<size_t>(w));
-        int rowsRead = 0;
+        int64_t done = 0;
         for (const int row : RowOrder(h, frame.Interlace)) {
-            if (DGifGetLine(gif.get(), line.data(), w) == GIF_ERROR) {
-                if (!source.overran && gif->Error != D_GIF_ERR_EOF_TOO_SOON)
-                    return Fail(error, "The GIF file is damaged");
+            if (done >= pixels)
                 break;
-            }
-            for (int x = 0; x < w; ++x)
+            // A row the data ends in fails to read, but its first pixels are there.
+            const bool whole = DGifGetLine(gif.get(), line.data(), w) == GIF_OK;
+            if (!whole && !source.overran && gif->Error != D_GIF_ERR_EOF_TOO_SOON)
+                return Fail(error, "The GIF file is damaged");
+            const int n = int(std::min<int64_t>(w, pixels - done));
+            for (int x = 0; x < n; ++x)
                 image.SetPixelIndex(offsetX + x, offsetY + row, line[size_t(x)] < count ? line[size_t(x)] : 0);
-            ++rowsRead;
+            done += w;
+            if (!whole)
+                break;
         }
-        if (!holdsACode || (rowsRead == 0 && !source.overran))
-            return Fail(error, "The GIF file is damaged");
         image.SetTransIndex(transIndex < count ? transIndex : -1);
         return true;
     }
