@@ -7,10 +7,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDirIterator>
 #include <QFileDialog>
 #include <QFont>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QPainter>
@@ -23,8 +21,6 @@
 const char* const kAppDisplayTitle = "Kestrune";
 
 namespace {
-
-QString g_ocrbFamily;
 
 OpenFileChooser& Chooser()
 {
@@ -142,34 +138,11 @@ void InstallBarcodeHooks()
     barcode::SetTextRenderHook(&RenderText);
 }
 
-bool RegisterOcrBFont()
-{
-    if (!g_ocrbFamily.isEmpty())
-        return true;
-    QStringList candidates = {QStringLiteral("/usr/share/fonts/opentype/ocr-b/OCRB.otf")};
-    QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("OCRB.otf"), QStringLiteral("OCRB.ttf")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        candidates << it.next();
-    for (const QString& path : candidates) {
-        const int id = QFontDatabase::addApplicationFont(path);
-        if (id < 0)
-            continue;
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (families.isEmpty())
-            continue;
-        g_ocrbFamily = families.first();
-        for (const char* alias : {"OCR-B-10 BT", "OCR-B 10 Pitch BT", "OCR-B 10 BT"})
-            QFont::insertSubstitution(QString::fromLatin1(alias), g_ocrbFamily);
-        return true;
-    }
-    return false;
-}
-
 QString ResolvedFamily(const QString& face)
 {
-    if (face.startsWith(QStringLiteral("OCR-B"), Qt::CaseInsensitive) && !g_ocrbFamily.isEmpty())
-        return g_ocrbFamily;
+    const QString ocrb = OcrBFamilyFor(face);
+    if (!ocrb.isEmpty())
+        return ocrb;
     // Qt asks fontconfig, whose aliases map Arial to Liberation Sans.
     return QFontInfo(QFont(face)).family();
 }

@@ -4,6 +4,8 @@
 // replace it to answer dialogs) and the built-in bitmaps.
 #pragma once
 
+#include "platform/text_raster.h"  // RegisterOcrBFont
+
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -21,10 +23,6 @@ void InstallMessageBoxHandler();
 // The barcode engine's message boxes and human-readable text.
 void InstallBarcodeHooks();
 
-// Registers OCR-B from fonts-ocr-b with Qt and makes the face names the
-// labels use ("OCR-B-10 BT", "OCR-B 10 Pitch BT") resolve to it. True when the
-// face is available afterwards.
-bool RegisterOcrBFont();
 // The Qt family that a face name of a label resolves to ("Arial" through
 // fontconfig to a metric-compatible face).
 QString ResolvedFamily(const QString& face);

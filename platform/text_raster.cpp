@@ -1,10 +1,14 @@
 #include "platform/text_raster.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -67,4 +71,46 @@ barcode::MonoBitmap RenderTextRequest(const QString& family, const QString& text
     if (width <= 0 || height <= 0 || width > 20000 || height > 8000)
         return {};
     return RasterizeTextLine(font, text, width, height);
+}
+
+namespace {
+
+QString& OcrBFamily()
+{
+    static QString family;
+    return family;
+}
+
+}  // namespace
+
+bool RegisterOcrBFont()
+{
+    if (!OcrBFamily().isEmpty())
+        return true;
+    // fonts-ocr-b installs the regular face as OCRB.otf somewhere below /usr/share/fonts.
+    QStringList candidates = {QStringLiteral("/usr/share/fonts/opentype/ocr-b/OCRB.otf")};
+    QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("OCRB.otf"), QStringLiteral("OCRB.ttf")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        candidates << it.next();
+    for (const QString& path : candidates) {
+        const int id = QFontDatabase::addApplicationFont(path);
+        if (id < 0)
+            continue;
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty())
+            continue;
+        OcrBFamily() = families.first();
+        for (const char* alias : {"OCR-B-10 BT", "OCR-B 10 Pitch BT", "OCR-B 10 BT"})
+            QFont::insertSubstitution(QString::fromLatin1(alias), OcrBFamily());
+        return true;
+    }
+    return false;
+}
+
+QString OcrBFamilyFor(const QString& face)
+{
+    if (face.startsWith(QStringLiteral("OCR-B"), Qt::CaseInsensitive))
+        return OcrBFamily();
+    return {};
 }

@@ -12,6 +12,14 @@ class QString;
 // the bitmap cannot be allocated. The caller measures and bounds the size.
 barcode::MonoBitmap RasterizeTextLine(const QFont& font, const QString& text, int width, int height);
 
+// Registers OCR-B from fonts-ocr-b with Qt and makes the face names the
+// labels use ("OCR-B-10 BT", "OCR-B 10 Pitch BT") resolve to it. True when the
+// face is available afterwards.
+bool RegisterOcrBFont();
+// The registered OCR-B family for a face whose name starts with "OCR-B"; empty
+// for any other face, or when OCR-B is not registered.
+QString OcrBFamilyFor(const QString& face);
+
 // The font of a text-hook request in `family`: no antialiasing or hinting, the
 // request's weight (400 when it names none), a positive height as the cell
 // height (ascent plus descent), a negative one as the em, either at most 4000

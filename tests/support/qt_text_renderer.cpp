@@ -2,20 +2,12 @@
 
 #include "platform/text_raster.h"
 
-#include <QDirIterator>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QString>
-#include <QStringList>
 
 namespace mxtest {
 
 namespace {
-
-QString& ocrbFamily() {
-    static QString family;
-    return family;
-}
 
 void ensureApplication() {
     if (QCoreApplication::instance())
@@ -29,35 +21,10 @@ void ensureApplication() {
     (void)app;
 }
 
-bool registerOcrB() {
-    if (!ocrbFamily().isEmpty())
-        return true;
-    // fonts-ocr-b installs the regular face as OCRB.otf somewhere below
-    // /usr/share/fonts.
-    QStringList candidates = {QStringLiteral("/usr/share/fonts/opentype/ocr-b/OCRB.otf")};
-    QDirIterator it(QStringLiteral("/usr/share/fonts"),
-                    {QStringLiteral("OCRB.otf"), QStringLiteral("OCRB.ttf")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        candidates << it.next();
-    for (const QString& path : candidates) {
-        const int id = QFontDatabase::addApplicationFont(path);
-        if (id < 0)
-            continue;
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (!families.isEmpty()) {
-            ocrbFamily() = families.first();
-            return true;
-        }
-    }
-    return false;
-}
-
 QString familyFor(std::string_view face) {
     const QString name = QString::fromLatin1(face.data(), int(face.size()));
-    if (name.startsWith(QStringLiteral("OCR-B"), Qt::CaseInsensitive) && !ocrbFamily().isEmpty())
-        return ocrbFamily();
-    return name;
+    const QString ocrb = OcrBFamilyFor(name);
+    return ocrb.isEmpty() ? name : ocrb;
 }
 
 }  // namespace
@@ -66,7 +33,7 @@ barcode::MonoBitmap RenderTextWithQt(const barcode::TextRenderRequest& request) 
     if (request.text.empty() || request.height == 0)
         return {};
     ensureApplication();
-    registerOcrB();
+    RegisterOcrBFont();
 
     return RenderTextRequest(familyFor(request.face),
                              QString::fromLatin1(request.text.data(), int(request.text.size())), request);
@@ -74,7 +41,7 @@ barcode::MonoBitmap RenderTextWithQt(const barcode::TextRenderRequest& request) 
 
 bool InstallQtTextRenderer() {
     ensureApplication();
-    const bool ok = registerOcrB();
+    const bool ok = RegisterOcrBFont();
     barcode::SetTextRenderHook(&RenderTextWithQt);
     return ok;
 }
