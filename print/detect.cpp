@@ -31,7 +31,13 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
 
 bool Fits(const DevModeShape& dm, uint16_t spec, uint16_t extra)
 {
-    return dm.present && dm.specVersion == spec && dm.driverExtra == extra;
+    return dm.present && (dm.synthesised || (dm.specVersion == spec && dm.driverExtra == extra));
+}
+
+bool SignatureFits(const DriverSignatureRow& row, const DevModeShape& dm)
+{
+    return dm.synthesised || (row.specVersion == dm.specVersion && row.driverVersion == dm.driverVersion &&
+                              row.driverExtra == dm.driverExtra);
 }
 
 // The model table's rule for the row's language.
@@ -85,6 +91,13 @@ DevModeShape DevModeShape::Of(const DevModeBlock& block)
     return Of(block.SpecVersion(), block.DriverVersion(), block.DriverExtra());
 }
 
+DevModeShape DevModeShape::OfQueue(const DevModeBlock& block)
+{
+    DevModeShape shape = Of(block);
+    shape.synthesised = shape.present && shape.driverExtra == 0;
+    return shape;
+}
+
 LanguageDetection DetectPrinterLanguage(const std::string& name, const DevModeShape& dm)
 {
     LanguageDetection out;
@@ -92,8 +105,7 @@ LanguageDetection DetectPrinterLanguage(const std::string& name, const DevModeSh
     // 1. Driver signatures.
     if (dm.present) {
         for (const DriverSignatureRow& row : DriverSignatureTable()) {
-            if (StartsWithNoCase(name, row.signature) && row.specVersion == dm.specVersion &&
-                row.driverVersion == dm.driverVersion && row.driverExtra == dm.driverExtra) {
+            if (StartsWithNoCase(name, row.signature) && SignatureFits(row, dm)) {
                 out.language = row.language;
                 out.makerWord = row.makerWord;
                 return out;

@@ -63,9 +63,13 @@ TEST_F(CatalogueOnCupsTest, ListsTheQueuesWithLanguageResolutionAndPapers)
     const CPrinterInfo* tsc = list.FindByName("tsc");
     ASSERT_TRUE(tsc);
     EXPECT_EQ(tsc->m_strDriverName, "TSC TTP-243");
+    // The queue's block is synthesised: the signature row "TSC " decides,
+    // before the model table is looked at.
     EXPECT_EQ(tsc->m_nLanguage, 3);
-    EXPECT_EQ(tsc->m_nModelGroup, 4);
-    EXPECT_EQ(tsc->m_nModelIndex, 13);
+    EXPECT_EQ(tsc->m_strMakerWord, "Tsc");
+    EXPECT_EQ(tsc->m_nPresetLanguage, 3);
+    EXPECT_EQ(tsc->m_nModelGroup, 0);
+    EXPECT_EQ(tsc->m_nModelIndex, 0);
     EXPECT_EQ(tsc->m_nXDpi, 203);
     EXPECT_EQ(tsc->m_nYDpi, 203);
     EXPECT_EQ(tsc->m_strPort, "socket://127.0.0.1:" + std::to_string(sink.Port()));
