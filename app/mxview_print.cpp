@@ -440,9 +440,17 @@ bool DriverPrintsItself(CMXDoc& doc)
     return driver && driver->GetCapability(CapPrintsOwnLabels, 0) == 1;
 }
 
+// A label made to print through the system driver, on a printer whose
+// language is known, has that language's driver (the entry's preset language):
+// CUPS has no driver that speaks it, so the driver's own job prints the label.
+bool PresetDriverPrints(CMXDoc& doc)
+{
+    return doc.GetDriver() && !dynamic_cast<CPrnDriverWin*>(doc.GetDriver());
+}
+
 bool PrintsThroughSystem(CMXDoc& doc)
 {
-    return doc.GetLabelFormat().PrintsThroughGdi() && !DriverPrintsItself(doc);
+    return doc.GetLabelFormat().PrintsThroughGdi() && !DriverPrintsItself(doc) && !PresetDriverPrints(doc);
 }
 }  // namespace
 

@@ -119,6 +119,7 @@ protected:
         ASSERT_TRUE(Server()->AddRawQueue("zraw", m_sink.Uri()));
         ASSERT_TRUE(Server()->AddQueue("office", m_sink.Uri(), PpdPath("office_laser.ppd")));
         m_settings.Set("Printers", "zebra", "1,Zebra");
+        m_settings.Set("Printers", "zebrasys", "0");
         m_settings.Set("Printers", "zraw", "1,Zebra,203");
         ASSERT_TRUE(Server()->SetDefault("office"));
         MxPrinters().RemoveAll();
@@ -173,7 +174,7 @@ TEST_F(DocumentPrintingOnCups, ServicesReadTheCatalogue)
     const std::optional<DocPrinterEntry> zebra = p.FindPrinter("zebra");
     ASSERT_TRUE(zebra);
     EXPECT_EQ(zebra->language, 1);
-    EXPECT_EQ(zebra->presetLanguage, 255);
+    EXPECT_EQ(zebra->presetLanguage, 1);
     EXPECT_EQ(zebra->makerWord, "Zebra");
     EXPECT_EQ(zebra->xDpi, 203);
     EXPECT_EQ(zebra->modelGroup, 3);
