@@ -130,7 +130,8 @@ void CStatusPane::paintEvent(QPaintEvent*)
     const QFontMetrics fm(font());
     const int avg = MxDesigner() ? MxDesigner()->m_nAvgCharWidth : fm.averageCharWidth();
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(QRect(avg + 18, 0, width() - avg - 18, height()), Qt::AlignLeft | Qt::AlignVCenter, ToUi(m_text));
+    p.drawText(QRect(avg + 18, 0, width() - avg - 18, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               CatalogueTextToUi(m_text));
 }
 
 // ---- CMXStatusBar ----
@@ -207,7 +208,7 @@ void CMXStatusBar::UpdatePanes()
         pane->SetPaneText(texts[i]);
         // The width of the text's characters at the average width, and never
         // less than the text itself needs in a proportional font.
-        const int measured = QFontMetrics(pane->font()).horizontalAdvance(ToUi(texts[i])) + avg + 18 + 4;
+        const int measured = QFontMetrics(pane->font()).horizontalAdvance(CatalogueTextToUi(texts[i])) + avg + 18 + 4;
         pane->setFixedWidth(std::max(int(texts[i].size() + 2) * avg + 18, texts[i].empty() ? 0 : measured));
     }
     const bool noDatabase = info.database == LoadResString(13010) || info.database == LoadResString(12003);

@@ -4,6 +4,7 @@
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
 #include "platform/text_raster.h"
+#include "print/printer_info.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -141,6 +142,16 @@ barcode::MonoBitmap RenderText(const barcode::TextRenderRequest& request)
 QString ToUi(const std::string& text)
 {
     return CodePageToQString(text);
+}
+
+QString CatalogueTextToUi(const std::string& text)
+{
+    const std::string standby = StandbyPrinterName();
+    const size_t at = text.find(standby);
+    if (at == std::string::npos)
+        return ToUi(text);
+    return ToUi(text.substr(0, at)) + QString::fromStdString(StandbyPrinterNameUtf8()) +
+           CatalogueTextToUi(text.substr(at + standby.size()));
 }
 
 std::string FromUi(const QString& text)

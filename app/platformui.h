@@ -61,5 +61,8 @@ constexpr int kVersionBuild = 1326;
 // Code-page text to and from the user interface.
 QString ToUi(const std::string& text);
 std::string FromUi(const QString& text);
+// A text that may hold a printer name of the catalogue: as ToUi, but the
+// stand-by printer's name reads as itself whatever bytes the code page gave it.
+QString CatalogueTextToUi(const std::string& text);
 // A menu or button text with its '&' mnemonic kept (Qt reads it alike).
 inline QString MenuText(const std::string& text) { return ToUi(text); }

@@ -79,9 +79,15 @@ std::string CPaperInfo::GetDisplayName() const
     return m_strName;
 }
 
-std::string StandbyPrinterName()
+const std::string& StandbyPrinterNameUtf8()
 {
     static const std::string utf8 = "\xE6\x9C\xAA\xE5\xAE\x89\xE8\xA3\x85";  // 未安装
+    return utf8;
+}
+
+std::string StandbyPrinterName()
+{
+    const std::string& utf8 = StandbyPrinterNameUtf8();
     const std::string text = Utf8ToCodePage(utf8);
     // A code page without these characters keeps the bytes as they are.
     return text.find('?') == std::string::npos ? text : utf8;

@@ -132,5 +132,8 @@ bool ReadPrinterLanguageOverride(const std::string& printerName, PrinterLanguage
 // entry that gives its language; empty when the printer takes such documents.
 std::string SystemDriverRefusal(const CPrinterInfo& printer);
 
-// The stand-by printer's name ("未安装" in the system code page).
+// The stand-by printer's name ("未安装" in the system code page; in UTF-8
+// where the code page lacks these characters, so the UI converts it with
+// the help of StandbyPrinterNameUtf8).
 std::string StandbyPrinterName();
+const std::string& StandbyPrinterNameUtf8();
