@@ -712,6 +712,13 @@ void CMXView::OnFilePrintPreview()
         return;
     CMXDoc& doc = *m_pDoc;
     CLabelFormat& f = doc.GetLabelFormat();
+    // The preview's own Print button would send its pages to the queue.
+    if (const CPrinterInfo* info = MxPrinters().FindByName(f.m_strPrinterName)) {
+        if (const std::string refusal = SystemDriverRefusal(*info); !refusal.empty()) {
+            AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+    }
     if (f.m_nQuantity <= 0)
         f.m_nQuantity = std::max(1, f.GetLabelsPerPage());
     CPrnDriver* driver = doc.GetDriver();

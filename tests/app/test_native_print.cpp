@@ -147,6 +147,12 @@ TEST_F(NativePrintFromTheDesigner, KnownQueuesGetZplAndAnUndeclaredRawQueueNothi
             EXPECT_FALSE(sink.WaitForDocuments(1, 1500)) << sink.Bytes().substr(0, 40);
             EXPECT_TRUE(sink.Bytes().empty());
             EXPECT_EQ(f.GetSetting(313), "") << "nothing counted as printed";
+            // Nor does the preview offer to print the pages there.
+            d.messages.clear();
+            d.Command(ID_FILE_PRINT_PREVIEW);
+            ASSERT_EQ(d.messages.size(), 1u);
+            EXPECT_EQ(d.messages.front(), m);
+            EXPECT_TRUE(sink.Bytes().empty());
             continue;
         }
         EXPECT_TRUE(d.messages.empty()) << d.messages.front();
