@@ -118,6 +118,11 @@ TEST(FrameGui, MenuItemsWithoutAPictureShowNoPlaceholderAndBarTogglesACheckMark)
     }
     EXPECT_GT(pictured, 10);
     EXPECT_GT(plain, 10);
+    // Every toolbar button has its picture.
+    for (QToolBar* bar : d.frame->findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator() && a->data().toUInt())
+                EXPECT_FALSE(a->icon().isNull()) << a->data().toUInt();
     for (unsigned bar : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ALIGN_BAR, ID_VIEW_FORMAT_BAR, ID_VIEW_DATABASE_BAR}) {
         QAction* a = d.frame->Action(bar);
         ASSERT_TRUE(a);

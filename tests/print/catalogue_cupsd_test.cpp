@@ -101,6 +101,23 @@ TEST_F(CatalogueOnCupsTest, ListsTheQueuesWithLanguageResolutionAndPapers)
     EXPECT_EQ(zpl->m_strMakerWord, "Zebra");
     EXPECT_EQ(zpl->m_nXDpi, 203);
     EXPECT_EQ(zpl->m_strDriverName, "Local Raw Printer");
+    // A declared language is the entry's preset; the raw queue takes system
+    // documents only because its language is known.
+    EXPECT_EQ(zpl->m_nPresetLanguage, 1);
+    EXPECT_TRUE(zpl->m_bRawQueue);
+    EXPECT_EQ(SystemDriverRefusal(*zpl), "");
+    CPrinterInfo undeclared = *zpl;
+    undeclared.m_nLanguage = 0;
+    const std::string refusal = SystemDriverRefusal(undeclared);
+    EXPECT_NE(refusal.find("\"zpl\""), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("[Printers]"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("zpl=1,Zebra,203"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(CSettingsStore::Instance().FileName()), std::string::npos) << refusal;
+    for (const CPrinterInfo* ppd : {office, label}) {
+        EXPECT_FALSE(ppd->m_bRawQueue) << ppd->GetName();
+        EXPECT_EQ(ppd->m_nPresetLanguage, 255) << ppd->GetName();
+        EXPECT_EQ(SystemDriverRefusal(*ppd), "");
+    }
     const CPrinterInfo* zpl300 = list.FindByName("zpl300");
     EXPECT_EQ(zpl300->m_nLanguage, 1);
     EXPECT_EQ(zpl300->m_nXDpi, 300) << "the queue's own default resolution";
