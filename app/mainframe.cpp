@@ -329,8 +329,12 @@ void CMainFrame::BuildActions()
     for (const ResAccelerator& a : LoadResAccelerators(128))
         keys[a.command].append(QKeySequence(QString::fromLatin1(a.key.c_str())));
     for (auto& [id, list] : keys)
-        if (m_actions.count(id))
+        if (m_actions.count(id)) {
             m_actions[id]->setShortcuts(list);
+            // Shown in every menu the action is in, whatever the desktop's
+            // theme says of menus that Qt takes for context menus.
+            m_actions[id]->setShortcutVisibleInContextMenu(true);
+        }
 }
 
 QToolBar* CMainFrame::MakeBar(unsigned id, unsigned captionId, const std::vector<unsigned>& buttons)

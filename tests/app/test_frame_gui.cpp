@@ -12,6 +12,7 @@
 #include "test_tools_support.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -175,8 +176,10 @@ TEST(FrameGui, ShortcutsStayUniqueAndShownAfterMenuRebuilds)
         ExpectNoAmbiguousShortcut(d.frame);
         for (QAction* a : MenuActions(d.frame)) {
             const unsigned id = a->data().toUInt();
-            if (first.count(id))
+            if (first.count(id)) {
                 EXPECT_TRUE(a->shortcuts().contains(first[id])) << a->text().toStdString();
+                EXPECT_TRUE(a->isShortcutVisibleInContextMenu()) << a->text().toStdString();
+            }
         }
     };
     check("at start");
@@ -184,6 +187,12 @@ TEST(FrameGui, ShortcutsStayUniqueAndShownAfterMenuRebuilds)
     check("with a second window");
     d.frame->LoadMenus();
     check("after a rebuild");
+    QFile::copy(QString::fromStdString(mxapptest::TestDataPath("MxResDeu.lng")),
+                QString::fromStdString(d.box.ProgramDir() + "MxResDeu.lng"));
+    ASSERT_TRUE(d.frame->SwitchLanguage(4));
+    check("in German");
+    ASSERT_TRUE(d.frame->SwitchLanguage(2));
+    check("back in English");
 
     // Ctrl+W closes the active window.
     const int before = LabelWindows(d.frame);
