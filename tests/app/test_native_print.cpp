@@ -161,8 +161,9 @@ TEST_F(NativePrintFromTheDesigner, KnownQueuesGetZplAndAnUndeclaredRawQueueNothi
         EXPECT_EQ(job.find("%PDF"), std::string::npos);
         ASSERT_NE(job.find("^XA"), std::string::npos) << job.substr(0, 200);
         EXPECT_NE(job.find("^FD" + data), std::string::npos) << job;
-        // The text goes as the printer's field or as a graphic of its own.
-        EXPECT_TRUE(job.find("^FD" + text) != std::string::npos || job.find("~DG") != std::string::npos) << job;
+        // The text, in an outline face, goes as a graphic the job downloads and recalls.
+        EXPECT_NE(job.find("~DG"), std::string::npos) << job;
+        EXPECT_NE(job.find("^XG"), std::string::npos) << job;
 
         const std::vector<QImage> pictures =
             zpltest::Render(job, f.m_nLabelWidth / 100.0, f.m_nLabelHeight / 100.0, 8);
@@ -170,6 +171,11 @@ TEST_F(NativePrintFromTheDesigner, KnownQueuesGetZplAndAnUndeclaredRawQueueNothi
         const mxtest::DecodeResult read = mxtest::DecodeImage(pictures.front());
         ASSERT_TRUE(read.ok) << read.error;
         EXPECT_EQ(read.text.substr(0, data.size()), data);
+        // The text stands where the label has it (8 dots a millimetre).
+        const CRect where = d.doc->GetObjectAt(1)->GetNormalizedPosition();
+        const QRect dots(where.left * 8 / 100, where.top * 8 / 100, where.Width() * 8 / 100 + 1,
+                         where.Height() * 8 / 100 + 1);
+        EXPECT_FALSE(zpltest::DarkBounds(pictures.front(), dots).isEmpty()) << text;
     }
 }
 
