@@ -504,6 +504,10 @@ std::vector<std::string> CMXDesignerApp::RecentFiles() const
 
 void CMXDesignerApp::AddToRecentFileList(const std::string& path)
 {
+    // A print from the command line prints and ends: it leaves the user's
+    // settings file as it found it.
+    if (m_cmdInfo.IsPrint())
+        return;
     std::vector<std::string> files = RecentFiles();
     files.erase(std::remove(files.begin(), files.end(), path), files.end());
     files.insert(files.begin(), path);

@@ -4,6 +4,7 @@
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
 #include "platform/text_raster.h"
+#include "print/printer_info.h"
 
 #include <QApplication>
 #include <QDialog>
