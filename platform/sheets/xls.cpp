@@ -10,7 +10,8 @@
 bool CExcelReader::OpenXls(std::vector<ExcelSheetEntry>& sheets)
 {
     const void* handle = nullptr;
-    if (freexl_open(m_strPath.c_str(), &handle) != FREEXL_OK) {
+    // A workbook stream kept in the file's small-stream area opens without a handle.
+    if (freexl_open(m_strPath.c_str(), &handle) != FREEXL_OK || !handle) {
         if (handle)
             freexl_close(handle);
         m_strError = "The workbook cannot be read (damaged, truncated or protected).";

@@ -41,6 +41,11 @@ const char* Attr(const pugi::xml_node& n, const char* local)
     return "";
 }
 
+bool EndsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 std::string Lower(std::string s)
 {
     for (char& c : s)
@@ -297,7 +302,7 @@ bool CExcelReader::OpenXlsx(std::vector<ExcelSheetEntry>& sheets)
         pugi::xml_document rels;
         if (a.names.count("_rels/.rels") && ParsePart(a, "_rels/.rels", rels, error)) {
             for (pugi::xml_node r = rels.first_child().first_child(); r; r = r.next_sibling())
-                if (std::string(Attr(r, "Type")).find("/officeDocument") != std::string::npos)
+                if (EndsWith(Attr(r, "Type"), "/relationships/officeDocument"))
                     workbookPath = ResolveTarget("", Attr(r, "Target"));
         }
     }
@@ -315,9 +320,9 @@ bool CExcelReader::OpenXlsx(std::vector<ExcelSheetEntry>& sheets)
     std::string sharedPath, stylesPath;
     for (pugi::xml_node r = rels.first_child().first_child(); r; r = r.next_sibling()) {
         Rel rel{Attr(r, "Type"), ResolveTarget(folder, Attr(r, "Target"))};
-        if (rel.type.size() >= 14 && rel.type.compare(rel.type.size() - 14, 14, "/sharedStrings") == 0)
+        if (EndsWith(rel.type, "/sharedStrings"))
             sharedPath = rel.target;
-        if (rel.type.size() >= 7 && rel.type.compare(rel.type.size() - 7, 7, "/styles") == 0)
+        if (EndsWith(rel.type, "/styles"))
             stylesPath = rel.target;
         relations[Attr(r, "Id")] = rel;
     }
@@ -365,7 +370,7 @@ bool CExcelReader::OpenXlsx(std::vector<ExcelSheetEntry>& sheets)
             continue;
         // Chart sheets, dialog and macro sheets hold no cells of a table.
         const std::string& type = it->second.type;
-        if (type.size() < 10 || type.compare(type.size() - 10, 10, "/worksheet") != 0)
+        if (!EndsWith(type, "/worksheet"))
             continue;
         pugi::xml_document sheetDoc;
         if (!ParsePart(a, it->second.target, sheetDoc, error))
@@ -420,6 +425,8 @@ bool CExcelReader::OpenXlsx(std::vector<ExcelSheetEntry>& sheets)
                 } else if (t == "d") {
                     text = v.text().get();  // an ISO 8601 text already
                     std::replace(text.begin(), text.end(), 'T', ' ');
+                } else if (!*v.text().get()) {
+                    text.clear();  // a formula without its cached value
                 } else {
                     const double number = std::strtod(v.text().get(), nullptr);
                     const int style = std::atoi(Attr(c, "s"));
