@@ -123,7 +123,7 @@ bool CMXDoc::OpenDataSourceOnce(bool redraw)
                 m_strSessionPassword.empty() ? connect : odbc::WithConnectPassword(connect, m_strSessionPassword),
                 &error, &authFailed);
             // The label keeps no password: ask for it when the server wants one.
-            while (!open && authFailed) {
+            for (int attempt = 0; !open && authFailed && attempt < 3; ++attempt) {
                 DocumentDialogs* dialogs = GetDocumentDialogs();
                 std::string password;
                 if (!dialogs || !dialogs->AskDatabasePassword(connect, password))

@@ -21,6 +21,7 @@ STATEMENTS = [
     'CREATE TABLE axb (axb_col VARCHAR(20), other VARCHAR(20))',
     'CREATE TABLE empty_t (e_one VARCHAR(20), e_two VARCHAR(20))',
     'CREATE TABLE y (keep VARCHAR(20))',
+    'CREATE TABLE crlf ("two\r\nlines" VARCHAR(20), plain VARCHAR(20))',
     'CREATE VIEW v_items AS SELECT code, qty FROM items WHERE qty > 100',
 ]
 
@@ -34,6 +35,7 @@ def inserts():
     out.append("INSERT INTO a_b VALUES ('ab')")
     out.append("INSERT INTO axb VALUES ('axb', 'x')")
     out.append("INSERT INTO y VALUES ('still here')")
+    out.append("INSERT INTO crlf VALUES ('broken', 'kept')")
     return out
 
 
