@@ -20,6 +20,7 @@ struct DocDataSource {
     odbc::Connection connection;
     odbc::Snapshot snapshot;
     std::vector<std::string> fieldNames;  // the snapshot's names as the field list holds them
+    TextSourceOptions textOptions;        // a text file's options, read once at open
 };
 
 namespace {
@@ -179,6 +180,8 @@ bool CMXDoc::OpenDataSourceOnce(bool redraw)
             if (!options.firstLineIsRecord)
                 records.erase(records.begin());
             m_textLines = std::move(records);
+            m_pDataSource = std::make_shared<DocDataSource>();
+            m_pDataSource->textOptions = options;
             m_nRecordCount = int(std::min<size_t>(m_textLines.size(), size_t(INT32_MAX)));
             if (m_labelFormat.m_nStartRecord > m_nRecordCount || m_labelFormat.m_nStartRecord < 1)
                 m_labelFormat.m_nStartRecord = 1;
@@ -259,7 +262,9 @@ std::string CMXDoc::GetRecordFieldText(int record, const std::string& fieldName,
     case 1:
         if (size_t(record) > m_textLines.size())
             return {};
-        return TextRecordField(m_textLines[size_t(record - 1)], TextSourceOptions::Parse(b.textOptions), column);
+        return TextRecordField(m_textLines[size_t(record - 1)],
+                               m_pDataSource ? m_pDataSource->textOptions : TextSourceOptions::Parse(b.textOptions),
+                               column);
     case 2: {
         if (column < 0 || column >= m_nColumns || size_t(record) > m_sheetRows.size())
             return {};

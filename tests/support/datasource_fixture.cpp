@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -156,6 +157,20 @@ std::unique_ptr<PrivatePostgres> PrivatePostgres::Start(std::string* error)
         return nullptr;
     }
     pg->m_started = true;
+    // A test that dies does not leave its server behind: a watchdog stops it
+    // once this process is gone.
+    if (const pid_t watchdog = fork(); watchdog == 0) {
+        setsid();
+        const int null = open("/dev/null", O_RDWR);
+        for (int fd : {0, 1, 2})
+            dup2(null, fd);
+        const std::string stop = pg->m_asNobody ? "runuser -u nobody -- " : "";
+        const std::string script = "while kill -0 " + std::to_string(getppid()) + " 2>/dev/null; do sleep 1; done; " +
+                                   stop + "'" + pg->m_bin + "pg_ctl' -D '" + data + "' -m immediate stop; rm -rf '" +
+                                   templ + "'";
+        execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
     return pg;
 }
 
