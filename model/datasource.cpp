@@ -137,8 +137,11 @@ bool CMXDoc::OpenDataSourceOnce(bool redraw)
             odbc::TableRow table;
             if (!source->connection.FindTable(b.tableName, &table, &error))
                 throw OpenFailure{error};
-            if (!source->snapshot.Open(source->connection, "SELECT * FROM " + source->connection.QualifiedName(table),
-                                       &error))
+            const std::string name = source->connection.QualifiedName(table);
+            if (name.empty())
+                throw OpenFailure{"The driver quotes no names, and the table name \"" + b.tableName +
+                                  "\" is not a plain name."};
+            if (!source->snapshot.Open(source->connection, "SELECT * FROM " + name, &error))
                 throw OpenFailure{error};
             for (const std::string& n : source->snapshot.ColumnNames())
                 source->fieldNames.push_back(FieldNameForList(n));

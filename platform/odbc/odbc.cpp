@@ -316,6 +316,18 @@ std::string Connection::QuoteIdentifier(const std::string& name)
 
 std::string Connection::QualifiedName(const TableRow& row)
 {
+    if (QuoteChar().empty()) {
+        // A driver that quotes nothing gets plain identifiers only.
+        auto plain = [](const std::string& s) {
+            if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0])))
+                return false;
+            return std::all_of(s.begin(), s.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+            });
+        };
+        if (!plain(row.name) || (!row.owner.empty() && !plain(row.owner)))
+            return {};
+    }
     return row.owner.empty() ? QuoteIdentifier(row.name) : QuoteIdentifier(row.owner) + "." + QuoteIdentifier(row.name);
 }
 

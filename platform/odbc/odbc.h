@@ -107,7 +107,8 @@ public:
     // The listed table whose name equals `name` exactly (a table before a
     // view before other kinds); false when the catalog lists none.
     bool FindTable(const std::string& name, TableRow* row, std::string* error);
-    // "schema"."table" (the schema when the catalog gives one).
+    // "schema"."table" (the schema when the catalog gives one). Empty when
+    // the driver quotes nothing and a name is not a plain identifier.
     std::string QualifiedName(const TableRow& row);
 
     struct Impl;
