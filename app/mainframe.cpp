@@ -556,6 +556,10 @@ void CMainFrame::UpdateTitle()
 
 bool CMainFrame::IsCommandEnabled(unsigned c) const
 {
+    if (CMXDoc::IsDatabaseCommand(c)) {
+        CChildFrame* child = ActiveChild();
+        return child && child->Document()->IsDatabaseCommandEnabled(c);
+    }
     if (IsViewCommand(c)) {
         CMXView* view = ActiveView();
         ViewCommandState st;
@@ -668,7 +672,9 @@ void CMainFrame::OnCommand(unsigned c)
     case ID_APP_ABOUT: if (app) app->OnAppAbout(); break;
     case ID_HELP_INDEX: case ID_HELP: if (app) app->OnHelpContent(); break;
     default:
-        if (view && IsViewCommand(c))
+        if (doc && CMXDoc::IsDatabaseCommand(c))
+            doc->OnDatabaseCommand(c);
+        else if (view && IsViewCommand(c))
             view->RunCommand(c);
         break;
     }

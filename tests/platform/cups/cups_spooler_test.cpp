@@ -148,9 +148,12 @@ TEST_F(CupsSpoolerTest, RawJobsReachTheDeviceUnchanged)
     EXPECT_TRUE(job->Finish());
 
     ASSERT_TRUE(sink.WaitForDocuments(2)) << Server()->ErrorLog();
-    const std::vector<std::string> docs = sink.Documents();
-    EXPECT_EQ(docs[0], label + binary);
-    EXPECT_EQ(docs[1], "SIZE 100 mm, 50 mm\r\nPRINT 1\r\n");
+    // The two queues print side by side: their documents may arrive in either order.
+    std::vector<std::string> docs = sink.Documents();
+    std::vector<std::string> expected = {label + binary, "SIZE 100 mm, 50 mm\r\nPRINT 1\r\n"};
+    std::sort(docs.begin(), docs.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(docs, expected);
 }
 
 TEST_F(CupsSpoolerTest, RefusedAndCancelledJobs)
