@@ -85,7 +85,7 @@ CDrawBarcode::SymbolParams CDrawBarcode::GetSymbolParams(int resolution, int rot
     const int xres = resolution > 0 ? resolution : LabelDpiX();
     const int yres = resolution > 0 ? resolution : LabelDpiY();
     SymbolParams p;
-    p.height = MulDiv(barHeight == -1 ? m_nBarHeight : barHeight, yres * 10, 25402);
+    p.height = MulDivWide(barHeight == -1 ? m_nBarHeight : barHeight, int64_t(yres) * 10, 25402);
     p.module = MulDiv(moduleWidth == -1 ? m_nModuleWidth : moduleWidth, xres, 100000);
     p.wide = MulDiv(p.module, m_nRatio, 100);
     p.rotation = (((rotation == -1 ? m_nRotation : rotation) % 4 + 4) % 4) * 90;

@@ -715,7 +715,7 @@ int CDrawObj::DocLengthToDeviceX(int length, DeviceContext* dc) const
     if (m_pDocument)
         m_pDocument->LengthToDevice(s, dc);
     else
-        s.cx = MulDiv(length, DpiX(nullptr, dc) * 10, 25402);
+        s.cx = MulDivWide(length, int64_t(DpiX(nullptr, dc)) * 10, 25402);
     return s.cx;
 }
 
@@ -725,7 +725,7 @@ int CDrawObj::DocLengthToDeviceY(int length, DeviceContext* dc) const
     if (m_pDocument)
         m_pDocument->LengthToDevice(s, dc);
     else
-        s.cy = MulDiv(length, DpiY(nullptr, dc) * 10, 25402);
+        s.cy = MulDivWide(length, int64_t(DpiY(nullptr, dc)) * 10, 25402);
     return s.cy;
 }
 

@@ -370,7 +370,7 @@ void CDrawText::LayoutLines(const std::string& text, const LOGFONT& font, TextLi
     const objtext::TextContext ctx = objtext::ContextOf(*this);
     const FontResolution res = FontResolutionOf(m_pDocument);
     const int extent = textlayout::ExtentAlong(GetNormalizedPosition(), m_nRotation & 3);
-    const int available = MulDiv(extent, res.dpiX * 10, 25402);
+    const int available = MulDivWide(extent, int64_t(res.dpiX) * 10, 25402);
     const int gap = m_nCharGap;
     textlayout::BreakLines(
         text, available, [&](const std::string& s) { return objtext::GetTextExtent(ctx, s, font, gap); }, out);

@@ -9,6 +9,9 @@
 // (a × b) / c with a 64-bit product, rounded half away from zero;
 // -1 when c is 0 or the result does not fit in 32 bits.
 int MulDiv(int a, int b, int c);
+// The same with wider operands (a resolution times ten, say): the product is
+// taken in 128 bits; -1 when c is 0 or the result does not fit in 32 bits.
+int MulDivWide(int64_t a, int64_t b, int64_t c);
 
 // atoi of the platform: leading white space, an optional sign, then digits;
 // 0 when there are none. Values beyond 32 bits saturate to INT_MAX / INT_MIN.
