@@ -8,11 +8,14 @@
 #include "platform/numbers.h"
 #include "res/strings.h"
 
-#include <QFile>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char* const kDocumentSignature = "Mervantix Document\r";
 
@@ -267,18 +270,8 @@ void CMXDoc::Serialize(CArchive& ar)
 bool CMXDoc::LoadFromFile(const std::string& path)
 {
     try {
-        QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-        if (!file.open(QIODevice::ReadOnly)) {
-            const CFileException::Cause cause = !file.exists() ? CFileException::fileNotFound
-                                                : file.error() == QFileDevice::PermissionsError
-                                                    ? CFileException::accessDenied
-                                                    : CFileException::generic;
-            throw CFileException(cause, path, file.errorString().toStdString());
-        }
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw CFileException(CFileException::generic, path, file.errorString().toStdString());
-        CArchive ar(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+        const std::vector<uint8_t> bytes = ReadDocumentFile(path);
+        CArchive ar(bytes.data(), bytes.size());
         Serialize(ar);
         return true;
     } catch (const std::exception& e) {

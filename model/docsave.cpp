@@ -21,6 +21,10 @@ constexpr unsigned kIdpFileNotFound = 61710;
 constexpr unsigned kIdpFileAccessDenied = 61711;
 constexpr unsigned kIdpFileDiskFull = 61712;
 constexpr unsigned kIdpFileGeneric = 61713;
+constexpr unsigned kIdpFileIsFolder = 61714;
+constexpr unsigned kIdpFileNotRegular = 61715;
+constexpr unsigned kIdpFileTooLarge = 61716;
+constexpr unsigned kIdpUnreadableSave = 61717;
 
 const char kDocumentExtension[] = "mxd";
 const char kTemplateExtension[] = "mxt";
@@ -86,6 +90,12 @@ std::string CFileException::GetErrorMessage(const std::string& path, bool) const
         return FormatWithPath(kIdpFileAccessDenied, name);
     case diskFull:
         return FormatWithPath(kIdpFileDiskFull, name);
+    case isFolder:
+        return FormatWithPath(kIdpFileIsFolder, name);
+    case notRegularFile:
+        return FormatWithPath(kIdpFileNotRegular, name);
+    case tooLarge:
+        return FormatWithPath(kIdpFileTooLarge, name);
     default:
         return FormatWithPath(kIdpFileGeneric, name);
     }
