@@ -137,6 +137,15 @@ bool CMXDoc::SaveToFile(const std::string& path)
         ar.m_pDocument = this;
         Serialize(ar);
         const std::vector<uint8_t>& bytes = ar.GetBuffer();
+        // What is written must open again: the bytes go through the loader
+        // first, and a file it would refuse is not written at all (the file
+        // on disk stays as it was).
+        std::string refusal;
+        if (!CanReadBack(bytes, &refusal)) {
+            AfxMessageBox(FormatWithPath(kIdpUnreadableSave, path) + "\n(" + refusal + ")", MB_ICONEXCLAMATION,
+                          kIdpFailedToSaveDoc);
+            return false;
+        }
 
         QSaveFile file(NativeName(path));
         if (!file.open(QIODevice::WriteOnly)) {

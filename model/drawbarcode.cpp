@@ -17,6 +17,7 @@ namespace Sym = barcode::SymbologyId;
 constexpr int kDefaultDpi = 600;
 // The largest text size a stored barcode may hold (1000 pt).
 constexpr int kMaxStoredTextSize = 100000;
+constexpr int kMaxStoredWidthStretch = 1000000;  // as a text object's
 
 int ResolutionX(const CMXDoc* doc)
 {
@@ -208,6 +209,19 @@ void CDrawBarcode::CheckLoadedFields() const
     if (m_nSize > kMaxStoredTextSize || m_nSize < -kMaxStoredTextSize)
         throw ArchiveError(ArchiveError::badData,
                            MxFormat("barcode text size %d out of range", static_cast<int>(m_nSize)));
+    // The font's width stretch is bounded as a text object's is.
+    if (m_nWidthStretch < 0 || m_nWidthStretch > kMaxStoredWidthStretch)
+        throw ArchiveError(ArchiveError::badData,
+                           MxFormat("barcode width stretch %d out of range", static_cast<int>(m_nWidthStretch)));
+    // Numbers that feed the symbol's arithmetic (ratio, PDF417 grid and
+    // level, QR level) are bounded like the lengths.
+    const std::pair<int32_t, const char*> numbers[] = {{m_nRatio, "barcode ratio"},
+                                                       {m_nPdfColumns, "PDF417 columns"},
+                                                       {m_nPdfRows, "PDF417 rows"},
+                                                       {m_nPdfLevel, "PDF417 level"},
+                                                       {m_nQrLevel, "QR level"}};
+    for (const auto& [value, what] : numbers)
+        CheckStoredLength(value, what);
 }
 
 // ---- Copy and compare ----

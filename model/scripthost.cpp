@@ -69,8 +69,25 @@ bool CScriptHost::StartScriptEngine()
         return false;
     m_errors.clear();
     m_engine = std::make_unique<mx::vbs::Engine>(m_hooks.get());
+    if (m_bJobHost) {
+        mx::vbs::EngineLimits limits = m_engine->Limits();
+        limits.totalStepBudget = kJobStepBudget;
+        m_engine->SetLimits(limits);
+    }
     m_bRunning = false;
+    m_bErrorReported = false;
     return true;
+}
+
+void CScriptHost::ReportJobError()
+{
+    if (!m_bJobHost || m_bErrorReported || m_errors.empty())
+        return;
+    m_bErrorReported = true;
+    std::string text = "A label script failed while printing; what it fills prints empty.";
+    for (const std::string& line : m_errors)
+        text += "\n" + line;
+    MxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CScriptHost::Drop()
@@ -102,6 +119,7 @@ bool CScriptHost::RunScriptText(const std::string& text)
     const bool parsing = errors.empty() || errors.front().compileError || m_bRunning;
     CheckHResult(kScriptErrorReported, parsing ? "Error parsing script text" : "Error running the script");
     Drop();
+    ReportJobError();
     return false;
 }
 
@@ -137,6 +155,7 @@ bool CScriptHost::CallScriptFunction(const std::string& name, std::string& out, 
         break;
     }
     AddScriptError(error);
+    ReportJobError();
     return false;
 }
 
