@@ -10,6 +10,7 @@
 #include "platform/vbscript/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -18,6 +19,7 @@ namespace {
 constexpr unsigned kScriptLibrary = 137;
 
 std::mutex g_inputMutex;
+std::atomic<uint64_t> g_jobStepBudget{CScriptHost::kJobStepBudget};
 CScriptHost::InputBoxHandler& InputSlot()
 {
     static CScriptHost::InputBoxHandler handler;
@@ -63,6 +65,11 @@ CScriptHost::InputBoxHandler CScriptHost::SetInputBoxHandler(InputBoxHandler han
     return previous;
 }
 
+uint64_t CScriptHost::SetJobStepBudget(uint64_t steps)
+{
+    return g_jobStepBudget.exchange(steps);
+}
+
 bool CScriptHost::StartScriptEngine()
 {
     if (!MxApp().m_bEnableScript)
@@ -71,7 +78,7 @@ bool CScriptHost::StartScriptEngine()
     m_engine = std::make_unique<mx::vbs::Engine>(m_hooks.get());
     if (m_bJobHost) {
         mx::vbs::EngineLimits limits = m_engine->Limits();
-        limits.totalStepBudget = kJobStepBudget;
+        limits.totalStepBudget = g_jobStepBudget.load();
         m_engine->SetLimits(limits);
     }
     m_bRunning = false;

@@ -81,11 +81,15 @@ public:
     const std::vector<std::string>& GetErrors() const { return m_errors; }
 
     // A print job's host: each session (StartScriptEngine to the next) holds
-    // its scripts to kJobStepBudget steps in all, and its first script error
+    // its scripts to the job step budget in all, and its first script error
     // is reported once in a message (the job goes on; what the script would
     // have filled prints empty).
     void SetPrintJobHost(bool job) { m_bJobHost = job; }
+    // The steps all scripts of one job may take together (statements and loop
+    // rounds; by default kJobStepBudget, twenty times what one call may take).
+    // Returns the previous value.
     static constexpr uint64_t kJobStepBudget = 100'000'000;
+    static uint64_t SetJobStepBudget(uint64_t steps);
 
     bool IsStarted() const { return m_engine != nullptr; }
     bool IsRunning() const { return m_engine != nullptr && m_bRunning; }
