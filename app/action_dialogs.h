@@ -87,6 +87,7 @@ public:
     bool Redo() override;
 
 private:
+    void CollectEntries();
     void Set(bool newValues);
     struct Entry {
         int position;
@@ -128,11 +129,14 @@ private:
 class CPromptInputAction : public CViewAction {
 public:
     CPromptInputAction(unsigned nameId, int code, DocumentView* view);
+    // The same for a document without a view (a direct print).
+    CPromptInputAction(unsigned nameId, int code, CMXDoc* doc);
     bool Do() override;
     bool Undo() override;
     bool Redo() override;
 
 private:
+    void CollectEntries();
     void Set(bool newValues);
     struct Entry {
         int position;

@@ -498,6 +498,9 @@ std::vector<std::string> CMXDesignerApp::RecentFiles() const
 
 void CMXDesignerApp::AddToRecentFileList(const std::string& path)
 {
+    // A print from the command line leaves the user's settings as they were.
+    if (m_cmdInfo.IsPrint())
+        return;
     std::vector<std::string> files = RecentFiles();
     files.erase(std::remove(files.begin(), files.end(), path), files.end());
     files.insert(files.begin(), path);

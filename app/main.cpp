@@ -4,6 +4,7 @@
 #include "app/instance.h"
 #include "app/platformui.h"
 #include "app/mainframe.h"
+#include "app/mxview_print.h"
 #include "app/statics.h"
 #include "platform/msgbox.h"
 #include "platform/codepage.h"
@@ -104,6 +105,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "mervantix: %s\n", text.c_str());
             return DefaultMessageBoxAnswer(type);
         });
+        // Script input boxes and the prompted variables take their defaults.
+        SetUnattendedPrinting(true);
+    }
     if (info.m_nShellCommand == CMXCommandLineInfo::FileOpen) {
         const QString path = QFileInfo(QString::fromLocal8Bit(info.m_strFileName.c_str())).absoluteFilePath();
         if (SendToRunningInstance(QStringLiteral("open"), {path}))
