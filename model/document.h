@@ -363,6 +363,10 @@ public:
     CUndoManager m_undoManager{CUndoManager::kDocumentDepth};
     int m_bShowObjectRemark = 1;
 
+    // Whether the loader takes `bytes` (a written document) back; `reason`
+    // gets the loader's complaint when it does not.
+    bool CanReadBack(const std::vector<uint8_t>& bytes, std::string* reason);
+
 private:
     struct LoadedContents;
     // Reads the whole file into `out` (throws on any error).
@@ -378,9 +382,6 @@ private:
     static std::string MakeStamp();
     // The base class's steps: write the file safely / read it.
     bool SaveToFile(const std::string& path);
-    // Whether the loader takes `bytes` (a written document) back; `reason`
-    // gets the loader's complaint when it does not.
-    bool CanReadBack(const std::vector<uint8_t>& bytes, std::string* reason);
     bool LoadFromFile(const std::string& path);
     std::string ProposedSaveName() const;
     std::string DocumentFolder() const;
