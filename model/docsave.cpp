@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 namespace {
 constexpr unsigned kIdpFileNotFound = 61710;
@@ -51,6 +52,14 @@ std::string FormatWithPath(unsigned id, const std::string& path)
 QString NativeName(const std::string& path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// After a failed write: whether the file's disk has no room for `bytes`
+// (Qt names a full disk only for some of the writes that meet it).
+bool DiskIsFull(const std::string& path, size_t bytes)
+{
+    const QStorageInfo disk(QFileInfo(NativeName(path)).absolutePath());
+    return disk.isValid() && disk.bytesAvailable() >= 0 && uint64_t(disk.bytesAvailable()) < bytes;
 }
 
 // The file name part of a path (after its last '/', ':' or '\').
@@ -160,14 +169,19 @@ bool CMXDoc::SaveToFile(const std::string& path)
             bytes.empty() ? 0 : file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
         if (written != qint64(bytes.size())) {
             file.cancelWriting();
-            throw CFileException(file.error() == QFileDevice::ResourceError ? CFileException::diskFull
-                                                                             : CFileException::generic,
+            throw CFileException(file.error() == QFileDevice::ResourceError || DiskIsFull(path, bytes.size())
+                                     ? CFileException::diskFull
+                                     : CFileException::generic,
                                  path, file.errorString().toStdString());
         }
-        if (!file.commit())
-            throw CFileException(file.error() == QFileDevice::PermissionsError ? CFileException::accessDenied
-                                                                                : CFileException::generic,
-                                 path, file.errorString().toStdString());
+        if (!file.commit()) {
+            // The data reaches the disk at the commit: a full disk shows here.
+            const CFileException::Cause cause = file.error() == QFileDevice::PermissionsError ? CFileException::accessDenied
+                                                : file.error() == QFileDevice::ResourceError || DiskIsFull(path, bytes.size())
+                                                    ? CFileException::diskFull
+                                                    : CFileException::generic;
+            throw CFileException(cause, path, file.errorString().toStdString());
+        }
         SetModifiedFlag(false);
         return true;
     } catch (const std::exception& e) {

@@ -224,3 +224,23 @@ TEST_F(DocumentTest, OnlyRegularFilesOfBoundedSizeAreRead)
         EXPECT_EQ(messages[0], "Access to " + locked + " was denied.");
     }
 }
+
+TEST_F(DocumentTest, SaveOnAFullDiskSaysTheDiskIsFull)
+{
+    // A real full disk: a tiny memory file system (only where this user may
+    // mount one).
+    const std::string mountPoint = Path("tiny");
+    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0700), 0);
+    if (::geteuid() != 0 || std::system(("mount -t tmpfs -o size=8k tmpfs '" + mountPoint + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no file system can be mounted here";
+    CMXDoc doc;
+    auto* text = new CDrawText(CRect(0, 0, 1000, 500));
+    doc.AddObject(text);
+    doc.GetLabelFormat().m_strMemo = "N" + std::string(64 * 1024, 'x');  // larger than the disk
+    const std::string path = mountPoint + "/full.mxd";
+    messages.clear();
+    EXPECT_FALSE(doc.OnSaveDocument(path));
+    std::system(("umount '" + mountPoint + "'").c_str());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The disk is full while writing " + path + ".");
+}
