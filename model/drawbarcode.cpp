@@ -444,9 +444,26 @@ void CDrawBarcode::Rotate(int turns, int cx, int cy, const CRect* bounds)
 
 // ---- Symbols ----
 
+namespace {
+// Symbologies whose engine entry takes the data with its length; the others
+// take text, which would end at a NUL byte: their data holding one is not
+// encoded at all rather than encoded cut.
+bool TakesDataByLength(int symbology)
+{
+    return symbology == Sym::Pdf417 || symbology == Sym::QrCode || symbology == Sym::DataMatrix ||
+           symbology == Sym::MaxiCode || symbology == Sym::HanXin;
+}
+bool CannotTakeAsText(int symbology, const std::string& text)
+{
+    return !TakesDataByLength(symbology) && text.find('\0') != std::string::npos;
+}
+}  // namespace
+
 MonoBitmap CDrawBarcode::MakeBarcodeSymbol(const std::string& text, int resolution, int, int rotation,
                                            int barHeight, int moduleWidth) const
 {
+    if (CannotTakeAsText(m_nSymbology, text))
+        return MonoBitmap();
     const SymbolParams p = GetSymbolParams(resolution, rotation, barHeight, moduleWidth);
     const char* data = text.c_str();
     const int length = static_cast<int>(text.size());
@@ -496,6 +513,8 @@ MonoBitmap CDrawBarcode::MakeBarcodeSymbol(const std::string& text, int resoluti
 CSize CDrawBarcode::MeasureBarcodeSymbol(const std::string& text, int resolution, int, int rotation, int barHeight,
                                          int moduleWidth) const
 {
+    if (CannotTakeAsText(m_nSymbology, text))
+        return CSize(0, 0);
     const SymbolParams p = GetSymbolParams(resolution, rotation, barHeight, moduleWidth);
     const char* data = text.c_str();
     const int length = static_cast<int>(text.size());
