@@ -122,6 +122,12 @@ void CDrawObj::Serialize(CArchive& ar)
     m_pDocument = ar.m_pDocument;
 }
 
+CRect CDrawObj::WithinStoredLengths(const CRect& r)
+{
+    auto held = [](int v) { return std::clamp(v, -kMaxStoredLength, kMaxStoredLength); };
+    return CRect(held(r.left), held(r.top), held(r.right), held(r.bottom));
+}
+
 void CDrawObj::CheckStoredLength(int value, const char* what)
 {
     if (value > kMaxStoredLength || value < -kMaxStoredLength)

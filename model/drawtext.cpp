@@ -405,7 +405,7 @@ void CDrawText::Refresh()
     case TextMultiLine: {
         const CSize abc = MeasureText("ABC", font, m_nCharGap);
         GrowAlong(r, rotation, abc.cx);
-        m_position = r;  // the lines are as wide as the widened rectangle
+        m_position = WithinStoredLengths(r);  // the lines are as wide as the widened rectangle
         LayoutLines(GetDataText(0), font, m_lines);
         const int64_t n = static_cast<int64_t>(m_lines.size());
         if (n == 0)
@@ -418,7 +418,7 @@ void CDrawText::Refresh()
         FitSingleLine(r, rotation, GetAlignment(), MeasureText(GetDataText(0), font, m_nCharGap));
         break;
     }
-    m_position = r;
+    m_position = WithinStoredLengths(r);
 }
 
 void CDrawText::GetDeviceRect(DeviceContext* dc, const PrintPosition& pos, CRect& out) const

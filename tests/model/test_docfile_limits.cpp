@@ -139,19 +139,27 @@ TEST_F(DocumentTest, SaveNeverWritesAFileThatDoesNotOpen)
 
 TEST_F(DocumentTest, LayoutStaysWithinTheStoredLengths)
 {
-    // A barcode at the edge of what a file may hold grows no further when it
-    // is laid out, so the label saves and opens again.
+    // A barcode and a text at the edge of what a file may hold grow no
+    // further when they are laid out, so the label saves and opens again.
     printing.printers = {Printer("zebra", 1, 203)};
     const int edge = CDrawObj::kMaxStoredLength;
     for (const CRect& where : {CRect(edge - 100, edge - 100, edge, edge), CRect(-edge, -edge, -edge + 100, -edge + 100)}) {
         CMXDoc doc;
         doc.GetLabelFormat().m_nResolutionX = doc.GetLabelFormat().m_nResolutionY = 203;
         CDrawBarcode* code = AddBarcode(doc, Sym::Code128, "1234567890", where);
-        code->Refresh();
-        const CRect r = code->GetPosition();
-        for (int v : {int(r.left), int(r.top), int(r.right), int(r.bottom)}) {
-            EXPECT_LE(v, edge);
-            EXPECT_GE(v, -edge);
+        auto* text = new CDrawText(where);
+        doc.AddObject(text);
+        text->m_nSize = 2000;
+        auto* words = new CVariable(std::string("A line of text wider than its frame"));
+        doc.AddVariable(words);
+        text->LinkVariable(words);
+        for (CDrawObj* obj : doc.GetObjects()) {
+            obj->Refresh();
+            const CRect r = obj->GetPosition();
+            for (int v : {int(r.left), int(r.top), int(r.right), int(r.bottom)}) {
+                EXPECT_LE(v, edge);
+                EXPECT_GE(v, -edge);
+            }
         }
         const std::string path = Path("edge.mxd");
         ASSERT_TRUE(doc.OnSaveDocument(path));
