@@ -252,3 +252,21 @@ TEST_F(DocumentTest, SaveOnAFullDiskSaysTheDiskIsFull)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "The disk is full while writing " + path + ".");
 }
+
+TEST_F(DocumentTest, ALineAtTheEdgeOpensAndSavesAgain)
+{
+    // A horizontal line whose top sits just inside the stored lengths: its
+    // thickness once carried its bottom past them on load, and the label
+    // could then not be saved.
+    const int edge = CDrawObj::kMaxStoredLength;
+    CMXDoc doc;
+    auto* line = new CDrawLine(CRect(800, edge - 13, 6600, edge - 12));
+    line->m_nDirection = LineHorizontal;
+    line->m_nThickness = 51;
+    doc.AddObject(line);
+    CMXDoc loaded;
+    LoadDocument(loaded, StoreDocument(doc));
+    ASSERT_EQ(loaded.GetObjects().size(), 1u);
+    std::string why;
+    EXPECT_TRUE(loaded.CanReadBack(StoreDocument(loaded), &why)) << why;
+}
