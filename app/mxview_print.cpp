@@ -447,6 +447,8 @@ bool DirectPrintDocument(CMXDoc& doc, const CMXCommandLineInfo& info)
     CLabelFormat& format = doc.GetLabelFormat();
     if (info.m_nQuantity != -1)
         format.m_nQuantity = info.m_nQuantity;
+    if (format.m_nQuantity < 1)
+        format.m_nQuantity = 1;  // as every print does, without a note
     HoldToDialogBounds(format.m_nQuantity, 1, 32767, "quantity");
     HoldToDialogBounds(format.m_nCopies, 1, 256, "copies");
     HoldToDialogBounds(format.m_nRepeat, 1, 256, "repeat count");
