@@ -137,7 +137,11 @@ void CDrawBarcode::StoreOptionProperties()
 
 void CDrawBarcode::LoadOptionProperties()
 {
-    auto read = [this](unsigned key) { return MxAtoi(GetObjectProperty(key)); };
+    // The option texts are held to the stored lengths' bounds: the values
+    // feed the symbol's arithmetic (a level plus one, say).
+    auto read = [this](unsigned key) {
+        return std::clamp(MxAtoi(GetObjectProperty(key)), -kMaxStoredLength, kMaxStoredLength);
+    };
     auto readOr = [&read](unsigned key, int below1) {
         const int v = read(key);
         return v < 1 ? below1 : v;
@@ -213,13 +217,16 @@ void CDrawBarcode::CheckLoadedFields() const
     if (m_nWidthStretch < 0 || m_nWidthStretch > kMaxStoredWidthStretch)
         throw ArchiveError(ArchiveError::badData,
                            MxFormat("barcode width stretch %d out of range", static_cast<int>(m_nWidthStretch)));
-    // Numbers that feed the symbol's arithmetic (ratio, PDF417 grid and
-    // level, QR level) are bounded like the lengths.
-    const std::pair<int32_t, const char*> numbers[] = {{m_nRatio, "barcode ratio"},
-                                                       {m_nPdfColumns, "PDF417 columns"},
-                                                       {m_nPdfRows, "PDF417 rows"},
-                                                       {m_nPdfLevel, "PDF417 level"},
-                                                       {m_nQrLevel, "QR level"}};
+    // Numbers that feed the symbol's arithmetic (ratio, code choices, PDF417
+    // grid and level, QR level) are bounded like the lengths.
+    const std::pair<int32_t, const char*> numbers[] = {
+        {m_nSymbology, "barcode symbology"},      {m_nRatio, "barcode ratio"},
+        {m_nPlacement, "barcode placement"},      {m_nAlignment, "barcode alignment"},
+        {m_nCheckOption, "barcode check option"}, {m_nCodeSet, "Code 128 code set"},
+        {m_nCodabarStart, "Codabar start"},       {m_nCodabarStop, "Codabar stop"},
+        {m_nPdfColumns, "PDF417 columns"},        {m_nPdfRows, "PDF417 rows"},
+        {m_nPdfLevel, "PDF417 level"},            {m_nQrLevel, "QR level"},
+        {m_nAddOnKind, "barcode add-on kind"}};
     for (const auto& [value, what] : numbers)
         CheckStoredLength(value, what);
 }

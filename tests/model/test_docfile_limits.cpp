@@ -77,6 +77,8 @@ const BadFixture kBadFixtures[] = {
      [] { return BarcodeFile(Sym::Code128, "12345678", [](CDrawBarcode& b) { b.m_nWidthStretch = 1140850688; }); }},
     {"pdf417-level-intmin.mxd",
      [] { return BarcodeFile(Sym::Pdf417, "PDF417 DATA", [](CDrawBarcode& b) { b.m_nPdfLevel = INT_MIN; }); }},
+    {"barcode-codeset-intmax.mxd",
+     [] { return BarcodeFile(Sym::Code128, "AB12", [](CDrawBarcode& b) { b.m_nCodeSet = INT_MAX; }); }},
     {"barcode-ratio-intmax.mxd",
      [] { return BarcodeFile(Sym::Code39, "ABC", [](CDrawBarcode& b) { b.m_nRatio = INT_MAX; }); }},
 };

@@ -160,6 +160,7 @@ TEST_F(BarcodeTest, DamagedRecordsAreRefused)
         {"width stretch", tailAt + 58 + 12, 1140850688},
         {"PDF417 level", tailAt + 58 + 76, INT_MIN},
         {"ratio", tailAt + 20, INT_MAX},
+        {"code set", tailAt + 58 + 52, INT_MAX},
     };
     for (const Damage& d : damages) {
         std::vector<uint8_t> bytes = good;
