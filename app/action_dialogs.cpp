@@ -273,6 +273,17 @@ void CDatabaseSetupAction::Apply(const DataSourceBinding& binding)
 CPromptInputAction::CPromptInputAction(unsigned nameId, int code, DocumentView* view)
     : CViewAction(nameId, code, view)
 {
+    CollectEntries();
+}
+
+CPromptInputAction::CPromptInputAction(unsigned nameId, int code, CMXDoc* doc) : CViewAction(nameId, code, nullptr)
+{
+    m_pDoc = doc;
+    CollectEntries();
+}
+
+void CPromptInputAction::CollectEntries()
+{
     if (!m_pDoc)
         return;
     const auto& all = m_pDoc->GetVariables();

@@ -83,6 +83,7 @@ public:
     bool Redo() override;
 
 private:
+    void CollectEntries();
     void Set(bool newValues);
     struct Entry {
         int position;
@@ -117,11 +118,14 @@ protected:
 class CPromptInputAction : public CViewAction {
 public:
     CPromptInputAction(unsigned nameId, int code, DocumentView* view);
+    // The same for a document without a view (a direct print).
+    CPromptInputAction(unsigned nameId, int code, CMXDoc* doc);
     bool Do() override;
     bool Undo() override;
     bool Redo() override;
 
 private:
+    void CollectEntries();
     void Set(bool newValues);
     struct Entry {
         int position;

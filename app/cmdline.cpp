@@ -44,8 +44,25 @@ int QuantityOfArgument(const std::string& arg)
     return v > 0 ? int(v) : -1;
 }
 
+std::string CommandLineUsage()
+{
+    return "Usage: mervantix [-nologo] [FILE]\n"
+           "       mervantix -p FILE [-qN]\n"
+           "       mervantix -pt FILE PRINTER [DRIVER [PORT]] [-qN]\n"
+           "  FILE        a label (.mxd) or template (.mxt) to open\n"
+           "  -p          print FILE on its own printer and end\n"
+           "  -pt         print FILE on PRINTER and end\n"
+           "  -qN         print N labels (the label's own quantity otherwise)\n"
+           "  -nologo     start without the splash window\n"
+           "  -dde, -embedding, -automation, -unregister\n"
+           "              commands of the desktop shell\n"
+           "  --help      show this text and end\n"
+           "Flags may also be written with '/' (/p, /pt, /Q5).\n";
+}
+
 void CMXCommandLineInfo::Parse(const std::vector<std::string>& args)
 {
+    std::vector<std::string> extra;
     for (const std::string& arg : args) {
         if (IsCommandLineFlag(arg)) {
             const std::string flag = Lower(arg.substr(1));
@@ -65,8 +82,16 @@ void CMXCommandLineInfo::Parse(const std::vector<std::string>& args)
                 m_bShowSplash = false;
             } else if (flag == "nologo") {
                 m_bShowSplash = false;
-            } else if (flag.empty() || (flag[0] != 'q'))
+            } else if (flag == "-help" || flag == "help" || flag == "h" || flag == "?") {
+                m_bHelp = true;
+            } else if (flag[0] == 'q' && QuantityOfArgument(arg) > 0) {
+                // a quantity, read below
+            } else if (flag[0] == 'q' && flag.find_first_not_of("0123456789", 1) == std::string::npos) {
+                // "-q0", "-q": no quantity, as before
+            } else
                 m_unknownFlags.push_back(arg);
+        } else if (arg == "/?") {
+            m_bHelp = true;
         } else if (m_strFileName.empty()) {
             m_strFileName = arg;
         } else if (m_nShellCommand == FilePrintTo && m_strPrinterName.empty()) {
@@ -75,6 +100,8 @@ void CMXCommandLineInfo::Parse(const std::vector<std::string>& args)
             m_strDriverName = arg;
         } else if (m_nShellCommand == FilePrintTo && m_strPortName.empty()) {
             m_strPortName = arg;
+        } else {
+            extra.push_back(arg);
         }
     }
     if (m_nShellCommand == FileNew && !m_strFileName.empty())
@@ -85,4 +112,12 @@ void CMXCommandLineInfo::Parse(const std::vector<std::string>& args)
         if (q > 0)
             m_nQuantity = q;
     }
+    if (!m_unknownFlags.empty())
+        m_strUsageError = "unknown option " + m_unknownFlags.front();
+    else if (!extra.empty())
+        m_strUsageError = "one file at a time: " + extra.front() + " is one too many";
+    else if (IsPrint() && m_strFileName.empty())
+        m_strUsageError = "a print needs the label file to print";
+    else if (m_nShellCommand == FilePrintTo && m_strPrinterName.empty())
+        m_strUsageError = "-pt needs the printer to print on";
 }

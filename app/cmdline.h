@@ -21,11 +21,19 @@ public:
     int m_nQuantity = -1;  // labels of a direct print; -1 when none was given
     // Arguments that were flags this program does not know (kept for messages).
     std::vector<std::string> m_unknownFlags;
+    // "--help" (or "-h", "/?") was given: the usage is printed and nothing else done.
+    bool m_bHelp = false;
+    // Why the arguments cannot be carried out (an unknown flag, a file too
+    // many, a print without a file); empty when they can.
+    std::string m_strUsageError;
 
     // Parses the arguments after the program name.
     void Parse(const std::vector<std::string>& args);
     bool IsPrint() const { return m_nShellCommand == FilePrint || m_nShellCommand == FilePrintTo; }
 };
+
+// The usage text of the program, ending with a line break.
+std::string CommandLineUsage();
 
 // Whether an argument is a flag: '-' and a name, or '/' and a name that holds
 // no further '/' (an absolute path such as "/home/me/a.mxd" is a file).

@@ -4,6 +4,7 @@
 #include "app/instance.h"
 #include "app/platformui.h"
 #include "app/mainframe.h"
+#include "app/mxview_print.h"
 #include "app/statics.h"
 #include "platform/msgbox.h"
 #include "platform/codepage.h"
@@ -14,13 +15,55 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
 
+namespace {
+
+// A print started from the command line: its error output holds only the
+// program's own messages, not the notes of Qt's platform layer.
+bool IsPrintStart(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        for (char& c : a)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (a == "-p" || a == "/p" || a == "-pt" || a == "/pt")
+            return true;
+    }
+    return false;
+}
+
+bool AsksForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-help" || a == "-h" || a == "/?")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    // Before the application: no display is needed to read the usage.
+    if (AsksForHelp(argc, argv)) {
+        std::fputs(CommandLineUsage().c_str(), stdout);
+        return 0;
+    }
+    if (IsPrintStart(argc, argv))
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtFatalMsg) {
+                std::fprintf(stderr, "mervantix: %s\n", text.toLocal8Bit().constData());
+                std::abort();
+            }
+        });
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mervantix"));
     // No display name: the platform would append it to the main window's
@@ -52,13 +95,20 @@ int main(int argc, char** argv)
     // A designer that already runs takes the files of a second start.
     CMXCommandLineInfo info;
     info.Parse(args);
+    if (!info.m_strUsageError.empty()) {
+        std::fprintf(stderr, "mervantix: %s\n%s", info.m_strUsageError.c_str(), CommandLineUsage().c_str());
+        return 2;
+    }
     // A print run without a screen has nobody to answer a box: its texts go
     // to the error output with the default answer.
-    if (info.IsPrint() && QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if (info.IsPrint() && QGuiApplication::platformName() == QLatin1String("offscreen")) {
         SetMessageBoxHandler([](const std::string& text, unsigned type, const std::string&) {
             std::fprintf(stderr, "mervantix: %s\n", text.c_str());
             return DefaultMessageBoxAnswer(type);
         });
+        // Script input boxes and the prompted variables take their defaults.
+        SetUnattendedPrinting(true);
+    }
     if (info.m_nShellCommand == CMXCommandLineInfo::FileOpen) {
         const QString path = QFileInfo(QString::fromLocal8Bit(info.m_strFileName.c_str())).absoluteFilePath();
         if (SendToRunningInstance(QStringLiteral("open"), {path}))

@@ -356,6 +356,7 @@ PrintStatusUi* g_previousStatusUi = nullptr;
 SpoolerWaitObserver g_previousWaitObserver;
 CScriptHost::InputBoxHandler g_previousInputBox;
 bool g_installed = false;
+bool g_unattended = false;
 
 // The Prompt Input Data dialog for the print command's prompt step, where no
 // set of designer dialogs has been installed.
@@ -363,13 +364,19 @@ class PromptDialogs : public ActionDialogs {
 public:
     bool RunPromptInput(CMXDoc&, std::vector<PromptInputEntry>& entries) override
     {
-        return RunPromptInputDialog(entries);
+        // Unattended, the stored values are the answer.
+        return g_unattended || RunPromptInputDialog(entries);
     }
 };
 std::unique_ptr<PromptDialogs> g_promptDialogs;
 
 bool RunInputBox(const std::string& prompt, const std::string& title, const std::string& def, std::string& out)
 {
+    if (g_unattended) {
+        std::fprintf(stderr, "mervantix: %s\n", prompt.c_str());
+        out = def;
+        return true;
+    }
     QInputDialog dlg;
     dlg.setWindowTitle(ToUi(title));
     dlg.setLabelText(ToUi(prompt));
@@ -423,11 +430,38 @@ void RemoveDesignerPrinting()
     g_promptDialogs.reset();
 }
 
+void SetUnattendedPrinting(bool unattended)
+{
+    g_unattended = unattended;
+}
+
+bool IsUnattendedPrinting()
+{
+    return g_unattended;
+}
+
+namespace {
+// A count of the label held to the bounds the Print dialog gives it.
+void HoldToDialogBounds(int& value, int low, int high, const char* what)
+{
+    const int held = std::clamp(value, low, high);
+    if (held == value)
+        return;
+    std::fprintf(stderr, "mervantix: the %s %d is outside %d to %d; %d is used\n", what, value, low, high, held);
+    value = held;
+}
+}  // namespace
+
 bool DirectPrintDocument(CMXDoc& doc, const CMXCommandLineInfo& info)
 {
     CLabelFormat& format = doc.GetLabelFormat();
     if (info.m_nQuantity != -1)
         format.m_nQuantity = info.m_nQuantity;
+    if (format.m_nQuantity < 1)
+        format.m_nQuantity = 1;  // as every print does, without a note
+    HoldToDialogBounds(format.m_nQuantity, 1, 32767, "quantity");
+    HoldToDialogBounds(format.m_nCopies, 1, 256, "copies");
+    HoldToDialogBounds(format.m_nRepeat, 1, 256, "repeat count");
     if (info.m_nShellCommand == CMXCommandLineInfo::FilePrintTo && !info.m_strPrinterName.empty() &&
         info.m_strPrinterName != format.m_strPrinterName) {
         format.m_strPrinterName = info.m_strPrinterName;
@@ -436,6 +470,13 @@ bool DirectPrintDocument(CMXDoc& doc, const CMXCommandLineInfo& info)
     if (!doc.GetDriver())
         doc.CreatePrinterDriver();
     DocumentView* view = doc.GetViews().empty() ? nullptr : doc.GetViews().front();
+    // The print command's prompt step runs for a direct print as well.
+    const CMXApp& app = MxApp();
+    if (!(app.m_bPrintOnly && app.m_bSPrintDlg)) {
+        const int code = UndoActionCodes::InputPromptVariable;
+        doc.GetUndoManager().Do(view ? new CPromptInputAction(20317, code, view)
+                                     : new CPromptInputAction(20317, code, &doc));
+    }
     return PrintLabelJob(doc, view) == PrintJobDone;
 }
 

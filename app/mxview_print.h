@@ -96,9 +96,17 @@ void InstallDesignerPrinting(QWidget* mainWindow);
 void RemoveDesignerPrinting();
 
 // A print from the command line or the shell: the command line's quantity
-// (when given) and printer (print to), then the job without any dialog. True
+// (when given) and printer (print to), the label's counts held to the Print
+// dialog's bounds (a note on the error output for each one held), the prompt
+// step of the print command, then the job without any other dialog. True
 // when the job was done.
 bool DirectPrintDocument(CMXDoc& doc, const CMXCommandLineInfo& info);
+
+// A print nobody attends (started from the command line without a display):
+// script input boxes answer their default text with the prompt on the error
+// output, and the prompted variables keep their stored values.
+void SetUnattendedPrinting(bool unattended);
+bool IsUnattendedPrinting();
 
 // ---- Printing through the system driver ----
 

@@ -57,11 +57,23 @@ int FromButton(int button)
     }
 }
 
+// The window a message box belongs to: the active one, but never a window
+// that closes itself on a timer (the splash deletes its children with it, and
+// a box on the stack would then be freed twice); the splash's owner when it
+// is shown, else none.
+QWidget* BoxParent()
+{
+    QWidget* w = QApplication::activeWindow();
+    while (w && w->windowType() == Qt::SplashScreen)
+        w = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    return w && w->isVisible() ? w : nullptr;
+}
+
 int ShowBox(const std::string& text, unsigned type, const std::string& caption)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return DefaultMessageBoxAnswer(type);
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(BoxParent());
     box.setWindowTitle(ToUi(caption.empty() ? std::string(kAppDisplayTitle) : caption));
     box.setText(ToUi(text));
     switch (type & MB_ICONMASK) {
@@ -117,7 +129,7 @@ void InstallBarcodeHooks()
             return;
         QMessageBox box(kind == barcode::MessageKind::Error ? QMessageBox::Critical : QMessageBox::Warning,
                         QString::fromUtf8(caption.c_str()), QString::fromUtf8(text.c_str()), QMessageBox::Ok,
-                        QApplication::activeWindow());
+                        BoxParent());
         box.exec();
     });
     barcode::SetTextRenderHook(&RenderText);

@@ -257,6 +257,13 @@ std::optional<std::string> ConvertCode128Text(const char* data, int charset) {
     return out;
 }
 
+std::optional<std::string> ConvertCode128Text(std::string_view data, int charset) {
+    if (data.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    const std::string text(data);
+    return ConvertCode128Text(text.c_str(), charset);
+}
+
 BarRows EncodeCode128(const char* control, int module) {
     if (!control || std::strlen(control) < 2 || control[0] != '^')
         return FailedBarRows(EngineError::IllegalCharacter);

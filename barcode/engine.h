@@ -311,6 +311,9 @@ int MeasureDataBar(BitmapSize* size, const char* data, int module, int reduction
 // escapes ("^1".."^3" FNC1-3, "^A".."^C" code set change, "^S" shift, "^^"
 // a caret). Empty when the data is null or empty, or cannot be converted.
 std::optional<std::string> ConvertCode128Text(const char* data, int charset);
+// The same for data of a known length: data holding a NUL byte cannot be
+// converted (nothing is cut at it).
+std::optional<std::string> ConvertCode128Text(std::string_view data, int charset);
 
 // Runs the PDF417 encoder for its geometry only: rows, columns and level
 // receive what it chose (0 and -1 on input mean "choose"). Returns 1.

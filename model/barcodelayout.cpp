@@ -64,7 +64,7 @@ CRect ReflectAcross(const CRect& r, const CRect& box, int rotation)
 // Pixels to LabelUnit at a resolution.
 int ToLabelUnit(int pixels, int dpi)
 {
-    return MulDiv(pixels, 25402, dpi * 10);
+    return MulDivWide(pixels, 25402, int64_t(dpi) * 10);
 }
 
 // The raster operations of the composed object bitmap.
@@ -225,38 +225,43 @@ void CDrawBarcode::Refresh()
     // 4. The extent across.
     if (HeightFromSymbol())
         m_nBarHeight = symbolThickness;
-    int across = m_nBarHeight;
+    int64_t across = m_nBarHeight;
     if (textThickness > 0)
-        across += textThickness + m_nVerticalOffset;
-    // 5. The new rectangle, the side of properties 270 and 271 kept.
-    const int w = alongIsWidth ? length : across;
-    const int h = alongIsWidth ? across : length;
+        across += int64_t(textThickness) + m_nVerticalOffset;
+    // 5. The new rectangle, the side of properties 270 and 271 kept. Its
+    // sides stay within the lengths a label file may hold, so that what is
+    // laid out can always be saved and opened again.
+    const int64_t w = alongIsWidth ? length : across;
+    const int64_t h = alongIsWidth ? across : length;
     CRect& r = m_position;
     r.NormalizeRect();
+    int64_t left = r.left, top = r.top, right = r.right, bottom = r.bottom;
     switch (MxAtoi(GetObjectProperty(PropBarcodeHAlign))) {
     case 1:
-        r.left = r.right - w;
+        left = right - w;
         break;
     case 2:
-        r.left = (r.left + r.right) / 2 - w / 2;
-        r.right = r.left + w;
+        left = (left + right) / 2 - w / 2;
+        right = left + w;
         break;
     default:
-        r.right = r.left + w;
+        right = left + w;
         break;
     }
     switch (MxAtoi(GetObjectProperty(PropBarcodeVAlign))) {
     case 1:
-        r.top = (r.top + r.bottom) / 2 - h / 2;
-        r.bottom = r.top + h;
+        top = (top + bottom) / 2 - h / 2;
+        bottom = top + h;
         break;
     case 2:
-        r.top = r.bottom - h;
+        top = bottom - h;
         break;
     default:
-        r.bottom = r.top + h;
+        bottom = top + h;
         break;
     }
+    auto stored = [](int64_t v) { return int(std::clamp<int64_t>(v, -kMaxStoredLength, kMaxStoredLength)); };
+    r = CRect(stored(left), stored(top), stored(right), stored(bottom));
 }
 
 // ---- Device layout ----

@@ -8,11 +8,14 @@
 #include "platform/numbers.h"
 #include "res/strings.h"
 
-#include <QFile>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char* const kDocumentSignature = "Mervantix Document\r";
 
@@ -262,23 +265,74 @@ void CMXDoc::Serialize(CArchive& ar)
     AdoptContents(loaded);
 }
 
+bool CMXDoc::CanReadBack(const std::vector<uint8_t>& bytes, std::string* reason)
+{
+    CArchive ar(bytes.data(), bytes.size());
+    ar.m_pDocument = this;
+    try {
+        LoadedContents loaded;
+        ReadFile(ar, loaded);
+        return true;
+    } catch (const std::exception& e) {
+        if (reason)
+            *reason = e.what();
+    } catch (...) {
+        if (reason)
+            reason->clear();
+    }
+    return false;
+}
+
 // ---- Reading a file ----
+
+std::vector<uint8_t> ReadDocumentFile(const std::string& path)
+{
+    // The descriptor is checked, not the name: a FIFO or a device never
+    // blocks the open (O_NONBLOCK) and is refused before anything is read,
+    // and nothing can be swapped in between the check and the read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int err = errno;
+        const CFileException::Cause cause = err == ENOENT || err == ENOTDIR ? CFileException::fileNotFound
+                                            : err == EACCES || err == EPERM  ? CFileException::accessDenied
+                                                                             : CFileException::generic;
+        throw CFileException(cause, path, std::strerror(err));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw CFileException(CFileException::generic, path, std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        throw CFileException(CFileException::isFolder, path, "a folder");
+    if (!S_ISREG(st.st_mode))
+        throw CFileException(CFileException::notRegularFile, path, "not a regular file");
+    if (st.st_size > kMaxDocumentFileSize)
+        throw CFileException(CFileException::tooLarge, path, "the file is too large");
+    std::vector<uint8_t> bytes(size_t(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw CFileException(errno == EACCES ? CFileException::accessDenied : CFileException::generic, path,
+                                 std::strerror(errno));
+        if (n == 0)
+            break;  // the file became shorter while it was read
+        got += size_t(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
 
 bool CMXDoc::LoadFromFile(const std::string& path)
 {
     try {
-        QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-        if (!file.open(QIODevice::ReadOnly)) {
-            const CFileException::Cause cause = !file.exists() ? CFileException::fileNotFound
-                                                : file.error() == QFileDevice::PermissionsError
-                                                    ? CFileException::accessDenied
-                                                    : CFileException::generic;
-            throw CFileException(cause, path, file.errorString().toStdString());
-        }
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw CFileException(CFileException::generic, path, file.errorString().toStdString());
-        CArchive ar(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+        const std::vector<uint8_t> bytes = ReadDocumentFile(path);
+        CArchive ar(bytes.data(), bytes.size());
         Serialize(ar);
         return true;
     } catch (const std::exception& e) {

@@ -15,12 +15,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 namespace {
 constexpr unsigned kIdpFileNotFound = 61710;
 constexpr unsigned kIdpFileAccessDenied = 61711;
 constexpr unsigned kIdpFileDiskFull = 61712;
 constexpr unsigned kIdpFileGeneric = 61713;
+constexpr unsigned kIdpFileIsFolder = 61714;
+constexpr unsigned kIdpFileNotRegular = 61715;
+constexpr unsigned kIdpFileTooLarge = 61716;
+constexpr unsigned kIdpUnreadableSave = 61717;
 
 const char kDocumentExtension[] = "mxd";
 const char kTemplateExtension[] = "mxt";
@@ -47,6 +52,14 @@ std::string FormatWithPath(unsigned id, const std::string& path)
 QString NativeName(const std::string& path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// After a failed write: whether the file's disk has no room for `bytes`
+// (Qt names a full disk only for some of the writes that meet it).
+bool DiskIsFull(const std::string& path, size_t bytes)
+{
+    const QStorageInfo disk(QFileInfo(NativeName(path)).absolutePath());
+    return disk.isValid() && disk.bytesAvailable() >= 0 && uint64_t(disk.bytesAvailable()) < bytes;
 }
 
 // The file name part of a path (after its last '/', ':' or '\').
@@ -86,6 +99,12 @@ std::string CFileException::GetErrorMessage(const std::string& path, bool) const
         return FormatWithPath(kIdpFileAccessDenied, name);
     case diskFull:
         return FormatWithPath(kIdpFileDiskFull, name);
+    case isFolder:
+        return FormatWithPath(kIdpFileIsFolder, name);
+    case notRegularFile:
+        return FormatWithPath(kIdpFileNotRegular, name);
+    case tooLarge:
+        return FormatWithPath(kIdpFileTooLarge, name);
     default:
         return FormatWithPath(kIdpFileGeneric, name);
     }
@@ -127,6 +146,15 @@ bool CMXDoc::SaveToFile(const std::string& path)
         ar.m_pDocument = this;
         Serialize(ar);
         const std::vector<uint8_t>& bytes = ar.GetBuffer();
+        // What is written must open again: the bytes go through the loader
+        // first, and a file it would refuse is not written at all (the file
+        // on disk stays as it was).
+        std::string refusal;
+        if (!CanReadBack(bytes, &refusal)) {
+            AfxMessageBox(FormatWithPath(kIdpUnreadableSave, path) + "\n(" + refusal + ")", MB_ICONEXCLAMATION,
+                          kIdpFailedToSaveDoc);
+            return false;
+        }
 
         QSaveFile file(NativeName(path));
         if (!file.open(QIODevice::WriteOnly)) {
@@ -141,14 +169,19 @@ bool CMXDoc::SaveToFile(const std::string& path)
             bytes.empty() ? 0 : file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
         if (written != qint64(bytes.size())) {
             file.cancelWriting();
-            throw CFileException(file.error() == QFileDevice::ResourceError ? CFileException::diskFull
-                                                                             : CFileException::generic,
+            throw CFileException(file.error() == QFileDevice::ResourceError || DiskIsFull(path, bytes.size())
+                                     ? CFileException::diskFull
+                                     : CFileException::generic,
                                  path, file.errorString().toStdString());
         }
-        if (!file.commit())
-            throw CFileException(file.error() == QFileDevice::PermissionsError ? CFileException::accessDenied
-                                                                                : CFileException::generic,
-                                 path, file.errorString().toStdString());
+        if (!file.commit()) {
+            // The data reaches the disk at the commit: a full disk shows here.
+            const CFileException::Cause cause = file.error() == QFileDevice::PermissionsError ? CFileException::accessDenied
+                                                : file.error() == QFileDevice::ResourceError || DiskIsFull(path, bytes.size())
+                                                    ? CFileException::diskFull
+                                                    : CFileException::generic;
+            throw CFileException(cause, path, file.errorString().toStdString());
+        }
         SetModifiedFlag(false);
         return true;
     } catch (const std::exception& e) {

@@ -280,7 +280,7 @@ int DpiY(const CLabelFormat& f, DeviceContext* dc)
 }
 int ToDots(int v, int dpi)
 {
-    return MulDiv(v, dpi * 10, 25402);
+    return MulDivWide(v, int64_t(dpi) * 10, 25402);
 }
 }  // namespace
 

@@ -165,10 +165,18 @@ extern const char* const kLabelObjectClipboardFormat;  // "Mervantix Object"
 constexpr unsigned kIdpFailedToOpenDoc = 61697;
 constexpr unsigned kIdpFailedToSaveDoc = 61698;
 
+// The largest label file that is opened (a label with its pictures is far
+// smaller); a larger one is refused before anything of it is read.
+constexpr int64_t kMaxDocumentFileSize = 256LL * 1024 * 1024;
+
+// The bytes of a label file: only a regular file of at most
+// kMaxDocumentFileSize bytes; anything else throws CFileException.
+std::vector<uint8_t> ReadDocumentFile(const std::string& path);
+
 // A failure of the file itself (cannot be opened, read, written or renamed).
 class CFileException : public std::runtime_error {
 public:
-    enum Cause { none, fileNotFound, accessDenied, diskFull, generic };
+    enum Cause { none, fileNotFound, accessDenied, diskFull, generic, isFolder, notRegularFile, tooLarge };
     CFileException(Cause cause, std::string fileName, const std::string& what)
         : std::runtime_error(what), m_cause(cause), m_strFileName(std::move(fileName))
     {
@@ -376,6 +384,10 @@ public:
     CScriptHost m_scriptHost;        // the label script of design-time refreshes
     CUndoManager m_undoManager{CUndoManager::kDocumentDepth};
     int m_bShowObjectRemark = 1;
+
+    // Whether the loader takes `bytes` (a written document) back; `reason`
+    // gets the loader's complaint when it does not.
+    bool CanReadBack(const std::vector<uint8_t>& bytes, std::string* reason);
 
 private:
     struct LoadedContents;

@@ -17,6 +17,7 @@ namespace Sym = barcode::SymbologyId;
 constexpr int kDefaultDpi = 600;
 // The largest text size a stored barcode may hold (1000 pt).
 constexpr int kMaxStoredTextSize = 100000;
+constexpr int kMaxStoredWidthStretch = 1000000;  // as a text object's
 
 int ResolutionX(const CMXDoc* doc)
 {
@@ -85,7 +86,7 @@ CDrawBarcode::SymbolParams CDrawBarcode::GetSymbolParams(int resolution, int rot
     const int xres = resolution > 0 ? resolution : LabelDpiX();
     const int yres = resolution > 0 ? resolution : LabelDpiY();
     SymbolParams p;
-    p.height = MulDiv(barHeight == -1 ? m_nBarHeight : barHeight, yres * 10, 25402);
+    p.height = MulDivWide(barHeight == -1 ? m_nBarHeight : barHeight, int64_t(yres) * 10, 25402);
     p.module = MulDiv(moduleWidth == -1 ? m_nModuleWidth : moduleWidth, xres, 100000);
     p.wide = MulDiv(p.module, m_nRatio, 100);
     p.rotation = (((rotation == -1 ? m_nRotation : rotation) % 4 + 4) % 4) * 90;
@@ -137,7 +138,11 @@ void CDrawBarcode::StoreOptionProperties()
 
 void CDrawBarcode::LoadOptionProperties()
 {
-    auto read = [this](unsigned key) { return MxAtoi(GetObjectProperty(key)); };
+    // The option texts are held to the stored lengths' bounds: the values
+    // feed the symbol's arithmetic (a level plus one, say).
+    auto read = [this](unsigned key) {
+        return std::clamp(MxAtoi(GetObjectProperty(key)), -kMaxStoredLength, kMaxStoredLength);
+    };
     auto readOr = [&read](unsigned key, int below1) {
         const int v = read(key);
         return v < 1 ? below1 : v;
@@ -207,6 +212,22 @@ void CDrawBarcode::CheckLoadedFields() const
     if (m_nSize > kMaxStoredTextSize || m_nSize < -kMaxStoredTextSize)
         throw ArchiveError(ArchiveError::badData,
                            MxFormat("barcode text size %d out of range", static_cast<int>(m_nSize)));
+    // The font's width stretch is bounded as a text object's is.
+    if (m_nWidthStretch < 0 || m_nWidthStretch > kMaxStoredWidthStretch)
+        throw ArchiveError(ArchiveError::badData,
+                           MxFormat("barcode width stretch %d out of range", static_cast<int>(m_nWidthStretch)));
+    // Numbers that feed the symbol's arithmetic (ratio, code choices, PDF417
+    // grid and level, QR level) are bounded like the lengths.
+    const std::pair<int32_t, const char*> numbers[] = {
+        {m_nSymbology, "barcode symbology"},      {m_nRatio, "barcode ratio"},
+        {m_nPlacement, "barcode placement"},      {m_nAlignment, "barcode alignment"},
+        {m_nCheckOption, "barcode check option"}, {m_nCodeSet, "Code 128 code set"},
+        {m_nCodabarStart, "Codabar start"},       {m_nCodabarStop, "Codabar stop"},
+        {m_nPdfColumns, "PDF417 columns"},        {m_nPdfRows, "PDF417 rows"},
+        {m_nPdfLevel, "PDF417 level"},            {m_nQrLevel, "QR level"},
+        {m_nAddOnKind, "barcode add-on kind"}};
+    for (const auto& [value, what] : numbers)
+        CheckStoredLength(value, what);
 }
 
 // ---- Copy and compare ----
@@ -417,9 +438,26 @@ void CDrawBarcode::Rotate(int turns, int cx, int cy, const CRect* bounds)
 
 // ---- Symbols ----
 
+namespace {
+// Symbologies whose engine entry takes the data with its length; the others
+// take text, which would end at a NUL byte: their data holding one is not
+// encoded at all rather than encoded cut.
+bool TakesDataByLength(int symbology)
+{
+    return symbology == Sym::Pdf417 || symbology == Sym::QrCode || symbology == Sym::DataMatrix ||
+           symbology == Sym::MaxiCode || symbology == Sym::HanXin;
+}
+bool CannotTakeAsText(int symbology, const std::string& text)
+{
+    return !TakesDataByLength(symbology) && text.find('\0') != std::string::npos;
+}
+}  // namespace
+
 MonoBitmap CDrawBarcode::MakeBarcodeSymbol(const std::string& text, int resolution, int, int rotation,
                                            int barHeight, int moduleWidth) const
 {
+    if (CannotTakeAsText(m_nSymbology, text))
+        return MonoBitmap();
     const SymbolParams p = GetSymbolParams(resolution, rotation, barHeight, moduleWidth);
     const char* data = text.c_str();
     const int length = static_cast<int>(text.size());
@@ -469,6 +507,8 @@ MonoBitmap CDrawBarcode::MakeBarcodeSymbol(const std::string& text, int resoluti
 CSize CDrawBarcode::MeasureBarcodeSymbol(const std::string& text, int resolution, int, int rotation, int barHeight,
                                          int moduleWidth) const
 {
+    if (CannotTakeAsText(m_nSymbology, text))
+        return CSize(0, 0);
     const SymbolParams p = GetSymbolParams(resolution, rotation, barHeight, moduleWidth);
     const char* data = text.c_str();
     const int length = static_cast<int>(text.size());

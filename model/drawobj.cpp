@@ -122,6 +122,12 @@ void CDrawObj::Serialize(CArchive& ar)
     m_pDocument = ar.m_pDocument;
 }
 
+CRect CDrawObj::WithinStoredLengths(const CRect& r)
+{
+    auto held = [](int v) { return std::clamp(v, -kMaxStoredLength, kMaxStoredLength); };
+    return CRect(held(r.left), held(r.top), held(r.right), held(r.bottom));
+}
+
 void CDrawObj::CheckStoredLength(int value, const char* what)
 {
     if (value > kMaxStoredLength || value < -kMaxStoredLength)
@@ -707,7 +713,7 @@ int CDrawObj::DocLengthToDeviceX(int length, DeviceContext* dc) const
     if (m_pDocument)
         m_pDocument->LengthToDevice(s, dc);
     else
-        s.cx = MulDiv(length, DpiX(nullptr, dc) * 10, 25402);
+        s.cx = MulDivWide(length, int64_t(DpiX(nullptr, dc)) * 10, 25402);
     return s.cx;
 }
 
@@ -717,7 +723,7 @@ int CDrawObj::DocLengthToDeviceY(int length, DeviceContext* dc) const
     if (m_pDocument)
         m_pDocument->LengthToDevice(s, dc);
     else
-        s.cy = MulDiv(length, DpiY(nullptr, dc) * 10, 25402);
+        s.cy = MulDivWide(length, int64_t(DpiY(nullptr, dc)) * 10, 25402);
     return s.cy;
 }
 

@@ -112,6 +112,9 @@ public:
     // Largest coordinate or length a stored object may hold (a kilometre):
     // anything beyond is a damaged record.
     static constexpr int kMaxStoredLength = 100000000;
+    // The rectangle with each side held to +-kMaxStoredLength: what a layout
+    // produces stays what a file may hold.
+    static CRect WithinStoredLengths(const CRect& r);
     // Throws ArchiveError badData when a stored length is beyond kMaxStoredLength.
     static void CheckStoredLength(int value, const char* what);
 

@@ -147,6 +147,8 @@ void CDrawLine::Serialize(CArchive& ar)
         m_position.right = m_position.left + m_nThickness;
     else if (m_nDirection == LineHorizontal)
         m_position.bottom = m_position.top + m_nThickness;
+    // A line at the edge of the stored lengths ends there, so that it saves.
+    m_position = WithinStoredLengths(m_position);
 }
 
 bool CDrawLine::SetFromText(const std::string& text)

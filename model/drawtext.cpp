@@ -346,7 +346,7 @@ void CDrawText::LayoutLines(const std::string& text, const LOGFONT& font, TextLi
     const objtext::TextContext ctx = objtext::ContextOf(*this);
     const FontResolution res = FontResolutionOf(m_pDocument);
     const int extent = textlayout::ExtentAlong(GetNormalizedPosition(), m_nRotation & 3);
-    const int available = MulDiv(extent, res.dpiX * 10, 25402);
+    const int available = MulDivWide(extent, int64_t(res.dpiX) * 10, 25402);
     const int gap = m_nCharGap;
     textlayout::BreakLines(
         text, available, [&](const std::string& s) { return objtext::GetTextExtent(ctx, s, font, gap); }, out);
@@ -381,7 +381,7 @@ void CDrawText::Refresh()
     case TextMultiLine: {
         const CSize abc = MeasureText("ABC", font, m_nCharGap);
         GrowAlong(r, rotation, abc.cx);
-        m_position = r;  // the lines are as wide as the widened rectangle
+        m_position = WithinStoredLengths(r);  // the lines are as wide as the widened rectangle
         LayoutLines(GetDataText(0), font, m_lines);
         const int64_t n = static_cast<int64_t>(m_lines.size());
         if (n == 0)
@@ -394,7 +394,7 @@ void CDrawText::Refresh()
         FitSingleLine(r, rotation, GetAlignment(), MeasureText(GetDataText(0), font, m_nCharGap));
         break;
     }
-    m_position = r;
+    m_position = WithinStoredLengths(r);
 }
 
 void CDrawText::GetDeviceRect(DeviceContext* dc, const PrintPosition& pos, CRect& out) const

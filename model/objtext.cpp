@@ -114,7 +114,7 @@ CSize GetTextExtent(const TextContext& ctx, const std::string& text, const LOGFO
     screen.SelectFont(lf);
     int extra = 0;
     if (entry && entry->IsTrueType())
-        extra = MulDiv(charGap, res.dpiX * 10, 25402);
+        extra = MulDivWide(charGap, int64_t(res.dpiX) * 10, 25402);
     return GetTextExtentExtra(screen, text, extra);
 }
 
@@ -122,7 +122,7 @@ CSize MeasureText(const TextContext& ctx, const std::string& text, const LOGFONT
 {
     const FontResolution res = CatalogRef(ctx)->GetResolution();
     const CSize ext = GetTextExtent(ctx, text, font, charGap);
-    return CSize(MulDiv(ext.cx, 25402, res.dpiX * 10), MulDiv(ext.cy, 25402, res.dpiY * 10));
+    return CSize(MulDivWide(ext.cx, 25402, int64_t(res.dpiX) * 10), MulDivWide(ext.cy, 25402, int64_t(res.dpiY) * 10));
 }
 
 void DrawDeviceText(const TextContext& ctx, DrawView* view, DeviceContext* dc, const std::string& text,

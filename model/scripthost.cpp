@@ -10,6 +10,7 @@
 #include "platform/vbscript/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -18,6 +19,7 @@ namespace {
 constexpr unsigned kScriptLibrary = 137;
 
 std::mutex g_inputMutex;
+std::atomic<uint64_t> g_jobStepBudget{CScriptHost::kJobStepBudget};
 CScriptHost::InputBoxHandler& InputSlot()
 {
     static CScriptHost::InputBoxHandler handler;
@@ -63,14 +65,36 @@ CScriptHost::InputBoxHandler CScriptHost::SetInputBoxHandler(InputBoxHandler han
     return previous;
 }
 
+uint64_t CScriptHost::SetJobStepBudget(uint64_t steps)
+{
+    return g_jobStepBudget.exchange(steps);
+}
+
 bool CScriptHost::StartScriptEngine()
 {
     if (!MxApp().m_bEnableScript)
         return false;
     m_errors.clear();
     m_engine = std::make_unique<mx::vbs::Engine>(m_hooks.get());
+    if (m_bJobHost) {
+        mx::vbs::EngineLimits limits = m_engine->Limits();
+        limits.totalStepBudget = g_jobStepBudget.load();
+        m_engine->SetLimits(limits);
+    }
     m_bRunning = false;
+    m_bErrorReported = false;
     return true;
+}
+
+void CScriptHost::ReportJobError()
+{
+    if (!m_bJobHost || m_bErrorReported || m_errors.empty())
+        return;
+    m_bErrorReported = true;
+    std::string text = "A label script failed while printing; what it fills prints empty.";
+    for (const std::string& line : m_errors)
+        text += "\n" + line;
+    MxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CScriptHost::Drop()
@@ -102,6 +126,7 @@ bool CScriptHost::RunScriptText(const std::string& text)
     const bool parsing = errors.empty() || errors.front().compileError || m_bRunning;
     CheckHResult(kScriptErrorReported, parsing ? "Error parsing script text" : "Error running the script");
     Drop();
+    ReportJobError();
     return false;
 }
 
@@ -137,6 +162,7 @@ bool CScriptHost::CallScriptFunction(const std::string& name, std::string& out, 
         break;
     }
     AddScriptError(error);
+    ReportJobError();
     return false;
 }
 

@@ -80,6 +80,17 @@ public:
     bool CheckHResult(int32_t code, const std::string& message);
     const std::vector<std::string>& GetErrors() const { return m_errors; }
 
+    // A print job's host: each session (StartScriptEngine to the next) holds
+    // its scripts to the job step budget in all, and its first script error
+    // is reported once in a message (the job goes on; what the script would
+    // have filled prints empty).
+    void SetPrintJobHost(bool job) { m_bJobHost = job; }
+    // The steps all scripts of one job may take together (statements and loop
+    // rounds; by default kJobStepBudget, twenty times what one call may take).
+    // Returns the previous value.
+    static constexpr uint64_t kJobStepBudget = 100'000'000;
+    static uint64_t SetJobStepBudget(uint64_t steps);
+
     bool IsStarted() const { return m_engine != nullptr; }
     bool IsRunning() const { return m_engine != nullptr && m_bRunning; }
 
@@ -108,10 +119,14 @@ private:
     void AddScriptError(const mx::vbs::ScriptError& error);
     // Back to idle after a failed text.
     void Drop();
+    // The message of a job host's first error of the session.
+    void ReportJobError();
 
     std::unique_ptr<Hooks> m_hooks;
     std::unique_ptr<mx::vbs::Engine> m_engine;
     bool m_bRunning = false;
+    bool m_bJobHost = false;
+    bool m_bErrorReported = false;
     std::vector<std::string> m_errors;
 };
 

@@ -310,7 +310,12 @@ int CPrnChannel::WriteString(const char* text, uint32_t* written)
 
 int CPrnChannel::WriteText(std::string text, uint32_t* written)
 {
-    return WriteString(text.c_str(), written);
+    // By length: a NUL byte in the text is data like any other.
+    if (text.size() > UINT_MAX) {
+        Fail("text too long");
+        return 0;
+    }
+    return Write(text.data(), unsigned(text.size()), written);
 }
 
 int CPrnChannel::NextDocument()

@@ -110,6 +110,7 @@ public:
     int Write(const void* data, unsigned length, uint32_t* written = nullptr);
     // A NUL-terminated string without its terminator.
     int WriteString(const char* text, uint32_t* written = nullptr);
+    // The whole text by its length (NUL bytes included).
     int WriteText(std::string text, uint32_t* written = nullptr);
     // Ends the current spooler document and starts the next, named
     // "<title>_<n>" ("Mervantix_<n>" without a title). 1 on success; 0 for a

@@ -273,6 +273,7 @@ CPrnDriver::CPrnDriver(CMXDoc* doc) : m_pDocument(doc)
     }
     m_scriptHost = std::unique_ptr<CScriptHost, void (*)(CScriptHost*)>(new CScriptHost,
                                                                         [](CScriptHost* h) { delete h; });
+    m_scriptHost->SetPrintJobHost(true);
     m_band.Clear();
 }
 

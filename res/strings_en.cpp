@@ -216,6 +216,10 @@ const ResStringEntry kStrings[] = {
     {61711, "Access to %s was denied."},
     {61712, "The disk is full while writing %s."},
     {61713, "An unexpected error occurred while accessing %s."},
+    {61714, "%s is a folder, not a label file."},
+    {61715, "%s is not a regular file and is not opened."},
+    {61716, "%s is too large to be a label file."},
+    {61717, "The label was not saved to %s: it holds a value that could not be opened again."},
 };
 }  // namespace
 

@@ -71,8 +71,8 @@ class ScriptHostHooks {
 };
 
 // Errors that end a script which runs away or grows too large:
-//   kErrorStepBudget  the step budget of the AddCode or Call ran out (not
-//                     caught by On Error Resume Next)
+//   kErrorStepBudget  the step budget of the AddCode or Call, or the engine's
+//                     total budget, ran out (not caught by On Error Resume Next)
 //   28 "Out of stack space"  calls nested too deep, the machine stack limit, an
 //                     expression or block nested too deep in the text (when
 //                     parsing), arrays nested too deep inside arrays
@@ -83,6 +83,10 @@ constexpr int kErrorStepBudget = 4096;
 
 struct EngineLimits {
   uint64_t stepBudget = 5'000'000;  // statements, loop rounds and bytes/64 built, per AddCode or Call
+  // The steps of all AddCode and Call runs of the engine together (a print
+  // job's session); 0 for no such bound. Once spent, every run stops at its
+  // first step with kErrorStepBudget.
+  uint64_t totalStepBudget = 0;
   int maxCallDepth = 200;           // nested procedure calls
   size_t maxStackBytes = 2u << 20;  // machine stack an AddCode or Call may use
 };

@@ -1,5 +1,6 @@
 #include "platform/vbscript/interp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -147,8 +148,11 @@ ScriptError Engine::Impl::MakeError(const Located& l, bool compile) const {
 }
 
 void Engine::Impl::BeginRun() {
+  earlierSteps += steps;
   steps = 0;
   budget = engine.limits_.stepBudget;
+  if (const uint64_t total = engine.limits_.totalStepBudget; total != 0)
+    budget = std::min(budget, total > earlierSteps ? total - earlierSteps : 0);
   depth = 0;
   stackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
 }

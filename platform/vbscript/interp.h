@@ -72,6 +72,8 @@ struct Engine::Impl {
   // Per run.
   uint64_t steps = 0;
   uint64_t budget = 0;
+  // The steps of the engine's earlier runs (for EngineLimits::totalStepBudget).
+  uint64_t earlierSteps = 0;
   int depth = 0;
   uintptr_t stackBase = 0;
   detail::Pos errPos;

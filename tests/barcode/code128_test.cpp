@@ -76,6 +76,16 @@ TEST(Code128Conversion, ControlStringIsACopyOfItsOwn) {
     EXPECT_NE(static_cast<const void*>(text->c_str()), static_cast<const void*>(data));
 }
 
+TEST(Code128Conversion, DataOfAKnownLengthIsNeverCutAtANul) {
+    // Without a NUL the length form converts as the text form does; data
+    // holding one is not converted at all (never as the part before it).
+    for (const int charset : {int(Code128Charset::Auto), int(Code128Charset::SetB), int(Code128Charset::Ean128Auto)}) {
+        SCOPED_TRACE(charset);
+        EXPECT_EQ(ConvertCode128Text(std::string("AB12345"), charset), ConvertCode128Text("AB12345", charset));
+        EXPECT_FALSE(ConvertCode128Text(std::string("AB\0CD", 5), charset).has_value());
+    }
+}
+
 TEST(Code128Classes, ClassesAndRuns) {
     const std::pair<int, int> classes[] = {{0, 1},   {31, 1},  {200, 1}, {96, 2}, {'a', 2},
                                            {127, 2}, {'0', 3}, {'9', 3}, {' ', 4}, {'/', 4},

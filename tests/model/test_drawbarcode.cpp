@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -156,6 +157,10 @@ TEST_F(BarcodeTest, DamagedRecordsAreRefused)
         {"bar height", tailAt + 28, -2000000000},
         {"text offset", tailAt + 44, 1500000000},
         {"text size", tailAt + 58 + 8, 5000000},
+        {"width stretch", tailAt + 58 + 12, 1140850688},
+        {"PDF417 level", tailAt + 58 + 76, INT_MIN},
+        {"ratio", tailAt + 20, INT_MAX},
+        {"code set", tailAt + 58 + 52, INT_MAX},
     };
     for (const Damage& d : damages) {
         std::vector<uint8_t> bytes = good;
@@ -177,6 +182,21 @@ TEST_F(BarcodeTest, DamagedRecordsAreRefused)
     CArchive ar(bytes);
     CDrawBarcode code;
     EXPECT_THROW(code.Serialize(ar), ArchiveError);
+}
+
+// Data with a NUL byte: symbologies whose engine takes text draw nothing
+// rather than the part before the NUL; those that take the length encode it.
+TEST_F(BarcodeTest, DataWithANulIsNeverEncodedCut)
+{
+    const std::string withNul("AB\0CD", 5);
+    for (int symbology : {Sym::Code128, Sym::Code39, Sym::Code93}) {
+        CDrawBarcode* code = Add(symbology, "AB");
+        EXPECT_FALSE(code->MakeBarcodeSymbol("AB", 0, 0, -1, -1, -1).isNull()) << symbology;
+        EXPECT_TRUE(code->MakeBarcodeSymbol(withNul, 0, 0, -1, -1, -1).isNull()) << symbology;
+        EXPECT_EQ(code->MeasureBarcodeSymbol(withNul, 0, 0, -1, -1, -1).cx, 0) << symbology;
+    }
+    CDrawBarcode* qr = Add(Sym::QrCode, "AB");
+    EXPECT_FALSE(qr->MakeBarcodeSymbol(withNul, 0, 0, -1, -1, -1).isNull());
 }
 
 // Option values that no page offers still make no trouble.

@@ -454,3 +454,59 @@ TEST(ScriptHostDocument, TheDocumentsOwnHost)
     EXPECT_EQ(changed.size(), 3u);
     EXPECT_FALSE(host.IsStarted());
 }
+
+TEST(ScriptHostJob, StepBudgetHoldsForTheWholeJob)
+{
+    // Each call stays under the per-call budget, but a job's calls together
+    // stop at the job's budget; a new job starts with the budget whole.
+    ScopedScripting on;
+    ScopedMessages boxes;
+    const uint64_t previous = CScriptHost::SetJobStepBudget(200000);
+    CScriptHost job;
+    job.SetPrintJobHost(true);
+    CScriptHost design;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (CScriptHost* host : {&job, &design}) {
+            ASSERT_TRUE(host->StartScriptEngine());
+            ASSERT_TRUE(host->RunScript("Function Busy()\r\n  For i = 1 To 20000\r\n  Next\r\n  Busy = 1\r\nEnd Function"));
+        }
+        int jobCalls = 0, designCalls = 0;
+        for (int i = 0; i < 40; ++i) {
+            jobCalls += Call(job, "Busy") == "1";
+            designCalls += Call(design, "Busy") == "1";
+        }
+        EXPECT_GT(jobCalls, 3);
+        EXPECT_LT(jobCalls, 12);
+        EXPECT_EQ(designCalls, 40);  // a design-time host has the per-call budget only
+    }
+    // The job host said so once per job, with the script's error line.
+    ASSERT_EQ(boxes.messages.size(), 2u);
+    EXPECT_NE(boxes.messages[0].find("A label script failed while printing"), std::string::npos) << boxes.messages[0];
+    EXPECT_NE(boxes.messages[0].find("Script error in line"), std::string::npos) << boxes.messages[0];
+    CScriptHost::SetJobStepBudget(previous);
+}
+
+TEST(ScriptHostJob, AnErrorIsReportedOncePerJob)
+{
+    ScopedScripting on;
+    ScopedMessages boxes;
+    CScriptHost job;
+    job.SetPrintJobHost(true);
+    ASSERT_TRUE(job.StartScriptEngine());
+    ASSERT_TRUE(job.RunScript("Function Fail()\r\n  Fail = 1 / 0\r\nEnd Function"));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Call(job, "Fail"), "<false><unchanged>");
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_NE(boxes.messages[0].find("Fail = 1 / 0"), std::string::npos) << boxes.messages[0];
+    // A text that does not parse in the next job: reported again, once.
+    ASSERT_TRUE(job.StartScriptEngine());
+    EXPECT_FALSE(job.RunScript("Function (\r\n"));
+    EXPECT_FALSE(job.RunScript("x = 1"));  // the host is idle after it
+    EXPECT_EQ(boxes.messages.size(), 2u);
+    // A design-time host shows nothing.
+    CScriptHost design;
+    ASSERT_TRUE(design.StartScriptEngine());
+    EXPECT_FALSE(design.RunScript("Function (\r\n"));
+    EXPECT_EQ(boxes.messages.size(), 2u);
+}

@@ -62,11 +62,11 @@ TEST(MemoryChannel, KeepsDocumentsAndTheFirstError)
     uint32_t written = 99;
     EXPECT_EQ(ch->WriteString("^XA", &written), 1);
     EXPECT_EQ(written, 3u);
-    EXPECT_EQ(ch->WriteText(std::string("^FD\0x", 5)), 1);  // a text ends at its first NUL
+    EXPECT_EQ(ch->WriteText(std::string("^FD\0x", 5)), 1);  // a text goes whole, NUL and all
     EXPECT_EQ(ch->Write("", 0), 1);
     EXPECT_EQ(ch->NextDocument(), 1);
     EXPECT_EQ(ch->Write("^XZ\0", 4), 1);
-    EXPECT_EQ(ch->GetDocuments(), (std::vector<std::string>{"^XA^FD", std::string("^XZ\0", 4)}));
+    EXPECT_EQ(ch->GetDocuments(), (std::vector<std::string>{std::string("^XA^FD\0x", 8), std::string("^XZ\0", 4)}));
     EXPECT_EQ(ch->Close(), 1);
     EXPECT_FALSE(ch->IsOpen());
 

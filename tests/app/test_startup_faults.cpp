@@ -1,0 +1,194 @@
+// The designer's start and its doors: the command line's usage errors, a
+// message box shown while the splash window is up, and files handed over the
+// single-instance socket that are no label files.
+#include "app/cmdline.h"
+#include "app/designer.h"
+#include "app/instance.h"
+#include "app/mainframe.h"
+#include "app/platformui.h"
+#include "app/statics.h"
+#include "app_support.h"
+#include "platform/msgbox.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QTest>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace mxapptest;
+
+namespace {
+
+QString DesignerBinary()
+{
+    const char* binary = std::getenv("MX_BINARY_DIR");
+    const QString exe = QString::fromLocal8Bit(binary ? binary : "") + QStringLiteral("/app/mervantix");
+    return binary && QFile::exists(exe) ? exe : QString();
+}
+
+}  // namespace
+
+TEST(CommandLineUsage, ArgumentsThatCannotBeCarriedOut)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool usable;
+    } cases[] = {
+        {{}, true},
+        {{"a.mxd"}, true},
+        {{"-nologo", "a.mxd", "-q5"}, true},
+        {{"/p", "a.mxd"}, true},
+        {{"-pt", "a.mxd", "Zebra", "drv", "port"}, true},
+        {{"-q0", "a.mxd"}, true},
+        {{"-x"}, false},
+        {{"--verbose", "a.mxd"}, false},
+        {{"-qx", "a.mxd"}, false},
+        {{"a.mxd", "b.mxd"}, false},
+        {{"-pt", "a.mxd", "Zebra", "drv", "port", "more"}, false},
+        {{"-p"}, false},
+        {{"-p", "-q3"}, false},
+        {{"-pt", "a.mxd"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        CMXCommandLineInfo info;
+        info.Parse(c.args);
+        EXPECT_EQ(info.m_strUsageError.empty(), c.usable) << info.m_strUsageError;
+    }
+    for (const char* help : {"--help", "-h", "/?"}) {
+        CMXCommandLineInfo info;
+        info.Parse({help});
+        EXPECT_TRUE(info.m_bHelp) << help;
+    }
+}
+
+TEST(CommandLineUsage, TheProgramSaysSoAndEndsWithTwo)
+{
+    const QString exe = DesignerBinary();
+    if (exe.isEmpty())
+        GTEST_SKIP() << "the designer is not built in this build folder";
+    Sandbox box;
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* error;
+    } cases[] = {
+        {{QStringLiteral("--bogus")}, 2, "unknown option --bogus"},
+        {{QStringLiteral("a.mxd"), QStringLiteral("b.mxd")}, 2, "b.mxd is one too many"},
+        {{QStringLiteral("-p")}, 2, "a print needs the label file"},
+        {{QStringLiteral("--help")}, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("MX_SETTINGS_FILE"), QString::fromStdString(box.Path("settings.ini")));
+        p.setProcessEnvironment(env);
+        p.start(exe, c.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), c.exitCode);
+        const std::string out = p.readAllStandardOutput().toStdString();
+        const std::string err = p.readAllStandardError().toStdString();
+        if (c.error) {
+            EXPECT_NE(err.find(c.error), std::string::npos) << err;
+            EXPECT_NE(err.find("Usage: mervantix"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(out.rfind("Usage: mervantix", 0), 0u) << out;
+        }
+    }
+}
+
+TEST(DesignerSplash, AMessageBoxOutlivesTheSplash)
+{
+    // A box shown while the splash is the active window belongs to the main
+    // window (or none): the splash deletes its children when it closes on its
+    // timer, which once freed the box on the stack a second time.
+    Sandbox box;
+    CSplashWnd::SetSplashAllowed(false);
+    CMXDesignerApp app;
+    ASSERT_TRUE(app.InitInstance({"-nologo"}));
+    InstallMessageBoxHandler();
+    CSplashWnd::SetSplashAllowed(true);
+    CSplashWnd::ShowSplash(app.MainFrame());
+    QPointer<CSplashWnd> splash = CSplashWnd::Current();
+    ASSERT_NE(splash, nullptr);
+    splash->activateWindow();
+    QApplication::setActiveWindow(splash);
+    QWidget* const splashWindow = splash.data();
+    QWidget* parentOfBox = splashWindow;
+    bool answered = false;
+    // Answered after the splash has closed itself.
+    QTimer::singleShot(1600, [&] {
+        if (auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            parentOfBox = mb->parentWidget();
+            answered = true;
+            mb->accept();
+        }
+    });
+    EXPECT_EQ(MxMessageBox("The file was not found.", MB_OK | MB_ICONEXCLAMATION), IDOK);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(splash.isNull());  // it closed on its timer while the box was up
+    EXPECT_NE(parentOfBox, splashWindow);
+    CSplashWnd::SetSplashAllowed(false);
+    app.ExitInstance();
+}
+
+TEST(InstanceSocket, FilesThatAreNoLabelsAreRefusedAtOnce)
+{
+    Sandbox box;
+    std::vector<std::string> messages;
+    CSplashWnd::SetSplashAllowed(false);
+    CMXDesignerApp app;
+    ASSERT_TRUE(app.InitInstance({"-nologo"}));
+    SetMessageBoxHandler([&messages](const std::string& text, unsigned type, const std::string&) {
+        messages.push_back(text);
+        return DefaultMessageBoxAnswer(type);
+    });
+    const std::string fifo = box.Path("pipe.mxd");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string sparse = box.Path("sparse.mxd");
+    {
+        const int fd = ::open(sparse.c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(2) << 30), 0);
+        ::close(fd);
+    }
+    const size_t documents = app.Documents().size();
+    for (const std::string& path : {std::string("/dev/zero"), fifo, sparse}) {
+        SCOPED_TRACE(path);
+        messages.clear();
+        QLocalSocket client;
+        client.connectToServer(InstanceSocketName());
+        ASSERT_TRUE(client.waitForConnected(2000));
+        client.write(EncodeInstanceMessage(QStringLiteral("open"), {QString::fromStdString(path)}));
+        ASSERT_TRUE(client.waitForBytesWritten(2000));
+        // The designer's own loop serves the socket; it answers and refuses
+        // the file within moments, without reading it.
+        QElapsedTimer t;
+        t.start();
+        while (messages.empty() && t.elapsed() < 5000)
+            QTest::qWait(20);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(path), std::string::npos) << messages[0];
+        EXPECT_TRUE(messages[0].find("not a regular file") != std::string::npos ||
+                    messages[0].find("too large") != std::string::npos)
+            << messages[0];
+        EXPECT_EQ(app.Documents().size(), documents);
+    }
+    app.ExitInstance();
+}
