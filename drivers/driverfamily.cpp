@@ -1,6 +1,7 @@
 #include "drivers/driverfamily.h"
 
 #include "barcode/engine.h"
+#include "drivers/epl/epl.h"
 #include "drivers/null/nulldriver.h"
 #include "drivers/zpl/zpl.h"
 #include "model/document.h"
@@ -42,6 +43,7 @@ struct FactoryRow {
 // The languages whose driver classes this library holds.
 const FactoryRow kFactory[] = {
     {LanguageZpl, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverZpl(&doc); }},
+    {LanguageEpl, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEpl(&doc); }},
     {LanguageNone, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverNull(&doc); }},
 };
 

@@ -1,0 +1,81 @@
+// The driver of printers that speak EPL2. A job is the set-up lines, the
+// graphics that fields recall, then per row of labels either a plain label
+// image ("N" ... "P") or, when the labels differ only by printer-side
+// counters, a stored form with its counters ("FK", "FS" ... "FE", "FR", "?").
+#pragma once
+
+#include "drivers/driverfamily.h"
+#include "print/prndriver.h"
+
+#include <string>
+
+class CPrnSettingBlock;
+
+// The entries of the printer settings block that the EPL driver reads.
+namespace EplSetting {
+constexpr int SpeedDefault = 0;     // 1: no "S"
+constexpr int Speed = 1;
+constexpr int DarknessDefault = 4;  // 1: no "D"
+constexpr int Darkness = 5;
+constexpr int Method = 9;           // 0 direct thermal (option "D")
+constexpr int MediaDefault = 10;    // 1: no "Q"
+constexpr int Media = 11;           // 0 continuous, 1 gap, 2 black mark
+constexpr int AfterPrintDefault = 12;  // 1: no options line
+constexpr int AfterPrint = 13;      // 0-5
+constexpr int BackfeedA = 17;       // "j" of actions 1 and 5
+constexpr int BackfeedB = 19;       // "j" of action 2
+constexpr int CutValue = 21;        // "f" of action 4
+constexpr int ContinuousLength = 26;
+constexpr int OptionS = 29;
+constexpr int GapOffset = 31;
+constexpr int MarkOffset = 33;
+}  // namespace EplSetting
+
+// The private DEVMODE layouts of the printers' system drivers.
+enum class EplDevModeLayout { None, Layout0, Layout1, Layout2 };
+EplDevModeLayout ChooseEplDevModeLayout(const DevModeBlock* devMode);
+// Fills the block from the DEVMODE (cleared first). A field the block does
+// not hold leaves the printer's own setting; no known layout (or none) gives
+// the printer's own settings throughout.
+void ReadEplDevMode(const DevModeBlock* devMode, CPrnSettingBlock& block);
+
+class CPrnDriverEpl : public CPrnDriver {
+public:
+    explicit CPrnDriverEpl(CMXDoc* doc);
+    ~CPrnDriverEpl() override;
+
+    int LoadPrinterSettings(int portFlag) override;
+    int GetCapability(int capability, int kind) override;
+    int ClassifyObject(CDrawObj* obj) override;
+    int ChoosePrintMode() override;
+    int PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values, int rowsPerValue,
+                  int rowMode) override;
+    int DownloadGraphic(CPrnChannel* channel, const char* name, const MonoBitmap& bitmap) override;
+    void ToPrinterPoint(CPoint& point, int column) override;
+    void LengthToCommandUnits(CPoint& lengths) override;
+    CPoint& GetAnchorPoint(CPoint& out, int left, int top, int right, int bottom, int rotation) override;
+    int WriteJobHeader(CPrnChannel* channel) override;
+    // `data` is the barcode's data text, `charset` its Code128Charset; empty
+    // when EPL cannot carry the data.
+    std::string& TranslateCode128(std::string& out, const char* data, int charset) override;
+    int EmitBarcode(CPrnChannel* channel, CDrawBarcode* barcode, int x, int y, CDrawObj* data, PrintPosition* pos,
+                    int rowMode) override;
+    int EmitText(CPrnChannel* channel, int x, int y, CDrawObj* obj, std::string text, int rowMode) override;
+    int EmitLine(CPrnChannel* channel, int x, int y, int width, int height, int direction) override;
+    int EmitBox(CPrnChannel* channel, int x, int y, int width, int height, int thickness) override;
+    int EmitGraphic(CPrnChannel* channel, CDrawObj* obj, int x, int y, std::string name) override;
+
+    // The "B" command without its data.
+    virtual std::string BuildBarcodeCommand(int rotation, int x, int y, int kind, bool ean128, int narrow, int wide,
+                                            int height, bool humanReadable);
+
+protected:
+    // The print offsets in dots.
+    CPoint OffsetDots() const;
+    // Emits the k labels of a row from `first` in the row mode.
+    void EmitRowLabels(CPrnChannel* channel, PrintPosition* first, int labels, int rowsPerValue, int rowMode);
+    // While a row is stored as a form: 1.
+    int m_nFormMode = 0;
+    // The counters' start values of the form being written, one a line.
+    std::string m_strVariableData;
+};
