@@ -2,6 +2,7 @@
 
 #include "barcode/engine.h"
 #include "drivers/epl/epl.h"
+#include "drivers/eplargox/eplargox.h"
 #include "drivers/null/nulldriver.h"
 #include "drivers/zpl/zpl.h"
 #include "model/document.h"
@@ -44,6 +45,7 @@ struct FactoryRow {
 const FactoryRow kFactory[] = {
     {LanguageZpl, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverZpl(&doc); }},
     {LanguageEpl, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEpl(&doc); }},
+    {LanguageEplArgox, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEplArgox(&doc); }},
     {LanguageNone, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverNull(&doc); }},
 };
 
