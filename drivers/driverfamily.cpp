@@ -3,6 +3,7 @@
 #include "barcode/engine.h"
 #include "drivers/epl/epl.h"
 #include "drivers/eplargox/eplargox.h"
+#include "drivers/eplpostek/eplpostek.h"
 #include "drivers/null/nulldriver.h"
 #include "drivers/zpl/zpl.h"
 #include "model/document.h"
@@ -46,6 +47,7 @@ const FactoryRow kFactory[] = {
     {LanguageZpl, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverZpl(&doc); }},
     {LanguageEpl, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEpl(&doc); }},
     {LanguageEplArgox, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEplArgox(&doc); }},
+    {LanguageEplPostek, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEplPostek(&doc); }},
     {LanguageNone, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverNull(&doc); }},
 };
 

@@ -1,0 +1,76 @@
+// The driver of Postek printers, whose language follows EPL2 with its own
+// print command "W" and darkness command "H". Every setting comes from the
+// system driver's DEVMODE; the text fields of a row reach the printer after
+// its other fields; the printer's clock gives dates and times.
+#pragma once
+
+#include "drivers/driverfamily.h"
+#include "model/datetime_format.h"
+#include "print/prndriver.h"
+
+#include <string>
+#include <vector>
+
+// What GetDevModeSetting answers.
+enum PostekDevModeQuestion : int { PostekSpeed = 0, PostekDarkness = 1, PostekMedia = 2 };
+// Media answers.
+enum PostekMedia : int { PostekContinuous = 0, PostekGap = 1, PostekMark = 3 };
+
+enum class PostekDevModeLayout { Layout0, Layout1, Layout2, Layout3 };
+// The layout of a DEVMODE; `currentSystem` stands for a system of the
+// generation that reads every other DEVMODE as layout 1 (this one).
+PostekDevModeLayout ChoosePostekDevModeLayout(const DevModeBlock* devMode, bool currentSystem);
+// A setting of the DEVMODE read by a layout; -1 for no value. A media field
+// the block does not hold answers gap.
+int ReadPostekDevModeSetting(const DevModeBlock* devMode, PostekDevModeLayout layout, int what, int yDpi);
+// The printer's speed of a speed index at a vertical resolution.
+int PostekSpeedFromIndex(int index, int yDpi);
+
+// The printer-clock texts of a date (index 0-11) or time (0-3) format; any
+// other index is format 0. Dates carry the format's name after a line feed.
+std::string PostekClockDate(LocalSeconds t, int index);
+std::string PostekClockTime(LocalSeconds t, int index);
+
+class CPrnDriverEplPostek : public CPrnDriver {
+public:
+    explicit CPrnDriverEplPostek(CMXDoc* doc);
+    ~CPrnDriverEplPostek() override;
+
+    std::string& FormatClockTime(std::string& out, std::time_t time, int formatIndex) override;
+    std::string& FormatClockDate(std::string& out, std::time_t date, int formatIndex) override;
+    int ListClockFormats(std::vector<std::string>& list, int kind) override;
+    std::string& GetDefaultFormName(std::string& out) override;
+    int GetCapability(int capability, int kind) override;
+    int GetDevModeSetting(int what) override;
+    int ClassifyObject(CDrawObj* obj) override;
+    int ChoosePrintMode() override;
+    int PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values, int rowsPerValue,
+                  int rowMode) override;
+    int DownloadGraphic(CPrnChannel* channel, const char* name, const MonoBitmap& bitmap) override;
+    void ToPrinterPoint(CPoint& point, int column) override;
+    void LengthToCommandUnits(CPoint& lengths) override;
+    CPoint& GetAnchorPoint(CPoint& out, int left, int top, int right, int bottom, int rotation) override;
+    int WriteJobHeader(CPrnChannel* channel) override;
+    std::string& TranslateCode128(std::string& out, const char* data, int charset) override;
+    int EmitBarcode(CPrnChannel* channel, CDrawBarcode* barcode, int x, int y, CDrawObj* data, PrintPosition* pos,
+                    int rowMode) override;
+    int EmitText(CPrnChannel* channel, int x, int y, CDrawObj* obj, std::string text, int rowMode) override;
+    int EmitLine(CPrnChannel* channel, int x, int y, int width, int height, int direction) override;
+    int EmitBox(CPrnChannel* channel, int x, int y, int width, int height, int thickness) override;
+    int EmitGraphic(CPrnChannel* channel, CDrawObj* obj, int x, int y, std::string name) override;
+
+    // The "B" command without its data; the Code 128 type by the Code128Charset.
+    std::string BuildBarcodeCommand(int rotation, int x, int y, int kind, int charset, int narrow, int wide,
+                                    int height, bool humanReadable) const;
+    static int MapRotation(int rotation);
+
+private:
+    CPoint OffsetDots() const;
+    // The row's text commands, sent after its other fields.
+    std::vector<std::string> m_textLines;
+    // The counters' start values of the form row (one a line) and whether a
+    // row is being stored as a form: kept per driver, so that two documents
+    // printing at once do not share them.
+    std::string m_strVariableData;
+    int m_nFormFlag = 0;
+};
