@@ -4,6 +4,7 @@
 #include "drivers/epl/epl.h"
 #include "drivers/eplargox/eplargox.h"
 #include "drivers/eplpostek/eplpostek.h"
+#include "drivers/escraster/escraster.h"
 #include "drivers/null/nulldriver.h"
 #include "drivers/zpl/zpl.h"
 #include "model/document.h"
@@ -48,6 +49,7 @@ const FactoryRow kFactory[] = {
     {LanguageEpl, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEpl(&doc); }},
     {LanguageEplArgox, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEplArgox(&doc); }},
     {LanguageEplPostek, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEplPostek(&doc); }},
+    {LanguageEscRaster, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEscRaster(&doc); }},
     {LanguageNone, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverNull(&doc); }},
 };
 

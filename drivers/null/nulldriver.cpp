@@ -1,6 +1,7 @@
 #include "drivers/null/nulldriver.h"
 
 #include "drivers/driverfamily.h"
+#include "drivers/escraster/escraster.h"
 #include "model/document.h"
 #include "model/labelformat.h"
 #include "platform/numbers.h"
@@ -76,14 +77,7 @@ int CPrnDriverNull::GetCapability(int capability, int kind)
     }
 }
 
-int CPrnDriverNull::ClassifyObject(CDrawObj* obj)
-{
-    if (obj) {
-        obj->m_nOutputMethod = OutputBitmap;
-        obj->m_nDataVariation = DataPerLabel;
-    }
-    return DataPerLabel;
-}
+int CPrnDriverNull::ClassifyObject(CDrawObj* obj) { return ClassifyAsRasterBitmap(obj); }
 
 void CPrnDriverNull::ToPrinterPoint(CPoint& point, int column)
 {
