@@ -119,7 +119,13 @@ std::string CSettingsStore::GetProfileString(const std::string& section, const s
                                              const std::string& def) const
 {
     const QVariant v = Value(section, entry);
-    return v.isValid() ? QStringToCodePage(v.toString()) : def;
+    if (!v.isValid())
+        return def;
+    // An unquoted value with commas, as a user types "queue=11,Maker,203",
+    // comes back from the INI reader as a list: it is the text with its commas.
+    if (v.typeId() == QMetaType::QStringList)
+        return QStringToCodePage(v.toStringList().join(QLatin1Char(',')));
+    return QStringToCodePage(v.toString());
 }
 
 bool CSettingsStore::WriteProfileInt(const std::string& section, const std::string& entry, int value)

@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -189,6 +190,18 @@ inline std::string RunDocumentJob(CMXDoc& doc)
     driver->EndPrint(1);
     return channel->GetBytes();
 }
+
+// A label of a test's table, by the name of its golden file.
+struct NamedLabel {
+    std::string name;
+    int dpi = 203;
+    std::function<void(LabelBuilder&)> build;
+};
+// The tables of the language tests (each defined beside its test).
+std::vector<NamedLabel> EplLabels();
+std::vector<NamedLabel> EplArgoxLabels();
+std::vector<NamedLabel> EplPostekLabels();
+std::vector<NamedLabel> EscRasterLabels();
 
 // ---- Golden files ----
 

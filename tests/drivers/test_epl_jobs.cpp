@@ -382,3 +382,11 @@ TEST(EplCounters, PastTheTenCountersTheLabelsAreComputed)
 }
 
 }  // namespace
+
+std::vector<jobtest::NamedLabel> jobtest::EplLabels()
+{
+    std::vector<NamedLabel> labels;
+    for (const LabelCase& c : kLabels)
+        labels.push_back({c.name, kDpi, c.build});
+    return labels;
+}

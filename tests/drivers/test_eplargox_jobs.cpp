@@ -143,3 +143,11 @@ TEST(EplArgoxSettings, LayoutsAndDirectPortSettings)
 }
 
 }  // namespace
+
+std::vector<jobtest::NamedLabel> jobtest::EplArgoxLabels()
+{
+    std::vector<NamedLabel> labels;
+    for (const LabelCase& c : kLabels)
+        labels.push_back({c.name, kDpi, c.build});
+    return labels;
+}

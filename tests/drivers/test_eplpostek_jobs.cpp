@@ -173,3 +173,11 @@ TEST(EplPostekClock, DateAndTimeFormats)
 }
 
 }  // namespace
+
+std::vector<jobtest::NamedLabel> jobtest::EplPostekLabels()
+{
+    std::vector<NamedLabel> labels;
+    for (const LabelCase& c : kLabels)
+        labels.push_back({c.name, kDpi, c.build});
+    return labels;
+}

@@ -253,3 +253,11 @@ TEST(EscRasterDriver, SetUpCommandsAndKeptGraphics)
 }
 
 }  // namespace
+
+std::vector<jobtest::NamedLabel> jobtest::EscRasterLabels()
+{
+    std::vector<NamedLabel> labels;
+    for (const LabelCase& c : kLabels)
+        labels.push_back({c.name, c.dpi, c.build});
+    return labels;
+}
