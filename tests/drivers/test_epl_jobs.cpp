@@ -352,6 +352,29 @@ TEST(EplFields, Code128DataKeepsCaretsAndSendsUnsayableCodesAsBitmaps)
     }
 }
 
+// A Code 128 symbol whose data holds a function code EPL data cannot carry
+// prints as the designer draws it: as a graphic.
+TEST(EplCode128, UnsayableFunctionCodesGoAsAGraphic)
+{
+    mxtest::InstallQtTextRenderer();
+    ScopedPrinter printer(kPrinter, LanguageEpl, kDpi);
+    CMXDoc doc;
+    LabelBuilder b(doc);
+    EplLabel(b, 6000, 3000, 1, 1, 1);
+    CDrawBarcode* separated = b.Barcode(CPoint(300, 300), Sym::Code128, "0112345678901231^110AB", PlacementNone);
+    separated->m_bEan128 = 1;
+    separated->Refresh();
+    CDrawBarcode* plain = b.Barcode(CPoint(300, 1600), Sym::Code128, "0112345678901231", PlacementNone);
+    plain->m_bEan128 = 1;
+    plain->Refresh();
+    const std::string job = RunDocumentJob(doc);
+    EXPECT_EQ(separated->m_nOutputMethod, OutputBitmap);
+    EXPECT_EQ(plain->m_nOutputMethod, OutputNative);
+    EXPECT_NE(job.find("GM\"GRAPHIC1\""), std::string::npos);
+    EXPECT_NE(job.find("GG"), std::string::npos);
+    EXPECT_NE(job.find(",1E,2,6,64,N,\"0112345678901231\"\r\n"), std::string::npos);
+}
+
 // A job whose counters would pass C9 prints the labels as values.
 TEST(EplCounters, PastTheTenCountersTheLabelsAreComputed)
 {
