@@ -201,6 +201,10 @@ bool EplCode128Data(const std::string& control, bool leadingFnc1IsPrinters, std:
         i += 2;
     for (; i < control.size(); ++i) {
         const char c = control[i];
+        // Control characters have no place in a quoted field: the symbol
+        // would lose them.
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F')
+            return false;
         if (c != '^') {
             out += c;
             continue;

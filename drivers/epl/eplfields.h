@@ -62,8 +62,8 @@ std::string EplBarcodeType(int kind, bool ean128);
 // "^^" as a literal caret; the code-set changes and the shift are the
 // printer's to choose. A leading FNC1 of an EAN-128 symbol is the printer's
 // own (types "1E" and "0"). False when the string holds a function code
-// that EPL data cannot carry (FNC1 elsewhere, FNC2, FNC3): the symbol must go
-// as a bitmap to encode what the design shows.
+// that EPL data cannot carry (FNC1 elsewhere, FNC2, FNC3) or a control
+// character: the symbol must go as a bitmap to encode what the design shows.
 bool EplCode128Data(const std::string& control, bool leadingFnc1IsPrinters, std::string& out);
 // The data translated for a Code128Charset; false as above, or when the
 // engine rejects the data.

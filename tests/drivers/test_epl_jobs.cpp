@@ -326,6 +326,54 @@ TEST(EplFields, InjectionGivesOneWellFormedCommandPerField)
     }
 }
 
+// The same data through whole jobs of each EPL dialect: every text and
+// barcode line holds one quoted field that ends the line.
+TEST(EplFields, InjectedDataThroughTheJobsOfEachDialect)
+{
+    mxtest::InstallQtTextRenderer();
+    const std::string data = std::string("q\"1\\\r\nP99\r\nN\0\xE9\x80\xFF", 17);
+    struct Dialect {
+        int language;
+        const char* printer;
+        const char* font;
+    };
+    const Dialect dialects[] = {
+        {LanguageEpl, "epl", "Intermec Font 2"},
+        {LanguageEplArgox, "argox", "Argox Font 2"},
+        {LanguageEplPostek, "postek", "Postek Font 2"},
+    };
+    for (const Dialect& d : dialects) {
+        SCOPED_TRACE(d.printer);
+        ScopedPrinter printer(d.printer, d.language, kDpi);
+        CMXDoc doc;
+        LabelBuilder b(doc);
+        b.Format(d.printer, d.language, kDpi, 8000, 3000, 1, 1, 1);
+        b.Text(CRect(300, 200, 7000, 600), d.font, 800, data);
+        b.Barcode(CPoint(300, 1000), Sym::Code128, data, PlacementNone);
+        const std::string job = RunDocumentJob(doc);
+        int fields = 0;
+        for (const std::string& line : JobLines(job)) {
+            if (line.empty() || (line[0] != 'A' && line[0] != 'B'))
+                continue;
+            const size_t quote = line.find('"');
+            ASSERT_NE(quote, std::string::npos) << EncodeCommandNotation(line);
+            size_t end = 0;
+            const std::optional<std::string> field = ReadQuotedField(line, quote, &end);
+            ASSERT_TRUE(field.has_value()) << EncodeCommandNotation(line);
+            EXPECT_EQ(end, line.size()) << EncodeCommandNotation(line);
+            EXPECT_EQ(field->find_first_of(std::string("\r\n\0", 3)), std::string::npos);
+            ++fields;
+        }
+        EXPECT_GE(fields, 1);
+        // The symbol with CR and LF in its data is a graphic, not a field without them.
+        EXPECT_EQ(job.find("\nB"), std::string::npos);
+        EXPECT_NE(job.find("GM\""), std::string::npos);
+        // Nothing but the commands the driver writes starts a line.
+        for (const std::string& line : JobLines(job))
+            EXPECT_NE(line.rfind("P99", 0), 0u) << EncodeCommandNotation(line);
+    }
+}
+
 TEST(EplFields, Code128DataKeepsCaretsAndSendsUnsayableCodesAsBitmaps)
 {
     std::string out;
@@ -343,6 +391,7 @@ TEST(EplFields, Code128DataKeepsCaretsAndSendsUnsayableCodesAsBitmaps)
         {"^B12^2", false, false, ""},
         {"^A^1AB", false, false, ""},       // FNC1 without the EAN-128 type
         {"^Bab\"c\\d", false, true, "ab\"c\\d"},
+        {"^AAB\r\nC", false, false, ""},  // control characters of code set A
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
