@@ -424,6 +424,28 @@ TEST(EplCode128, UnsayableFunctionCodesGoAsAGraphic)
     EXPECT_NE(job.find(",1E,2,6,64,N,\"0112345678901231\"\r\n"), std::string::npos);
 }
 
+// Counter numbers run on through the rows of a job and start again with the next job.
+TEST(EplCounters, NumberedThroughTheJob)
+{
+    mxtest::InstallQtTextRenderer();
+    ScopedPrinter printer(kPrinter, LanguageEpl, kDpi);
+    CMXDoc doc;
+    LabelBuilder b(doc);
+    EplLabel(b, 5000, 3000, 2, 1, 5);
+    CDrawText* t = b.Text(CRect(300, 200, 3000, 600), "Intermec Font 1", 800, "");
+    t->LinkVariable(b.Serial("10"));
+    t->Refresh();
+    for (int job = 0; job < 2; ++job) {
+        const std::string bytes = RunDocumentJob(doc);
+        // Two forms: a row of two labels, then the last label.
+        EXPECT_NE(bytes.find("N,C0\r\nC1,"), std::string::npos);
+        EXPECT_NE(bytes.find("N,C1\r\nFE\r\n"), std::string::npos);
+        EXPECT_NE(bytes.find("FK\"MX0000\"\r\nFS\"MX0000\"\r\nC2,"), std::string::npos);
+        EXPECT_EQ(bytes.find("C3,"), std::string::npos);
+        EXPECT_EQ(bytes.substr(bytes.size() - 13), "?\r\n14\r\nP1,1\r\n");
+    }
+}
+
 // A job whose counters would pass C9 prints the labels as values.
 TEST(EplCounters, PastTheTenCountersTheLabelsAreComputed)
 {
