@@ -216,10 +216,16 @@ bool CChangeDataAction::Redo()
 
 // ---- CLabelSetupAction ----
 
-CLabelSetupAction::CLabelSetupAction(unsigned nameId, int code, DocumentView* view) : CViewAction(nameId, code, view)
+CLabelSetupAction::CLabelSetupAction(unsigned nameId, int code, DocumentView* view) : CRecordEditAction(nameId, code, view)
 {
     if (m_pDoc)
-        m_old.CopyFrom(m_pDoc->GetLabelFormat());
+        Keep(m_pDoc->GetLabelFormat());
+}
+
+bool CLabelSetupAction::Edit(CLabelFormat& working)
+{
+    DocumentDialogs* dialogs = GetDocumentDialogs();
+    return dialogs && dialogs->RunLabelSetup(working);
 }
 
 void CLabelSetupAction::Apply(const CLabelFormat& format)
@@ -231,41 +237,24 @@ void CLabelSetupAction::Apply(const CLabelFormat& format)
     FitLabelInAllViews();
 }
 
-bool CLabelSetupAction::Do()
-{
-    DocumentDialogs* dialogs = GetDocumentDialogs();
-    if (!m_pDoc || !dialogs)
-        return false;
-    CLabelFormat working;
-    working.CopyFrom(m_pDoc->GetLabelFormat());
-    if (!dialogs->RunLabelSetup(working))
-        return false;
-    m_new.CopyFrom(working);
-    if (m_new.IsEqual(m_old))
-        return false;
-    Apply(m_new);
-    return true;
-}
-
-bool CLabelSetupAction::Undo()
-{
-    Apply(m_old);
-    return true;
-}
-
-bool CLabelSetupAction::Redo()
-{
-    Apply(m_new);
-    return true;
-}
-
 // ---- CDatabaseSetupAction ----
 
 CDatabaseSetupAction::CDatabaseSetupAction(unsigned nameId, int code, DocumentView* view)
-    : CViewAction(nameId, code, view)
+    : CRecordEditAction(nameId, code, view)
 {
     if (m_pDoc)
-        m_old = m_new = m_pDoc->GetLabelFormat().m_dataSource;
+        Keep(m_pDoc->GetLabelFormat().m_dataSource);
+}
+
+bool CDatabaseSetupAction::Edit(DataSourceBinding& working)
+{
+    if (m_nCode == C::DeleteDatabase) {
+        working = DataSourceBinding();
+        working.kind = 1;
+        return true;
+    }
+    ActionDialogs* dialogs = GetActionDialogs();
+    return dialogs && dialogs->RunDatabaseSetup(*m_pDoc, working);
 }
 
 void CDatabaseSetupAction::Apply(const DataSourceBinding& binding)
@@ -277,38 +266,6 @@ void CDatabaseSetupAction::Apply(const DataSourceBinding& binding)
     m_pDoc->OpenDataSource(true);
     if (dialogs)
         dialogs->EndWaitCursor();
-}
-
-bool CDatabaseSetupAction::Do()
-{
-    if (!m_pDoc)
-        return false;
-    if (m_nCode == C::DeleteDatabase) {
-        m_new = DataSourceBinding();
-        m_new.kind = 1;
-    } else {
-        ActionDialogs* dialogs = GetActionDialogs();
-        DataSourceBinding edited = m_old;
-        if (!dialogs || !dialogs->RunDatabaseSetup(*m_pDoc, edited))
-            return false;
-        m_new = edited;
-    }
-    if (m_new == m_old)
-        return false;
-    Apply(m_new);
-    return true;
-}
-
-bool CDatabaseSetupAction::Undo()
-{
-    Apply(m_old);
-    return true;
-}
-
-bool CDatabaseSetupAction::Redo()
-{
-    Apply(m_new);
-    return true;
 }
 
 // ---- CPromptInputAction ----
@@ -382,7 +339,7 @@ CSerialAdvanceAction::CSerialAdvanceAction(unsigned nameId, int code, DocumentVi
     if (!m_pDoc)
         return;
     m_nQuantity = m_pDoc->GetLabelFormat().m_nQuantity;
-    if (const CPrnDriver* driver = m_pDoc->GetDriver())
+    if (const CPrnDriver* driver = GetPrnDriver(*m_pDoc))
         m_nTotalLabels = driver->GetTotalLabels();
 }
 

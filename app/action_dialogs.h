@@ -8,6 +8,8 @@
 #pragma once
 
 #include "app/action_base.h"
+#include "app/action_record.h"
+#include "dialogs/promptentry.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,12 +25,6 @@ struct VarOrderEntry {
     CVariable* variable = nullptr;
 };
 
-// One prompted variable of the Prompt Input dialog.
-struct PromptInputEntry {
-    int position = 0;  // in the document's variable list
-    std::string prompt;
-    std::string value;  // in: the current value; out: the entered one
-};
 
 class ActionDialogs {
 public:
@@ -99,30 +95,23 @@ private:
     std::vector<Entry> m_entries;
 };
 
-class CLabelSetupAction : public CViewAction {
+class CLabelSetupAction : public CRecordEditAction<CLabelFormat> {
 public:
     CLabelSetupAction(unsigned nameId, int code, DocumentView* view);
-    bool Do() override;
-    bool Undo() override;
-    bool Redo() override;
 
-private:
-    void Apply(const CLabelFormat& format);
-    CLabelFormat m_old;
-    CLabelFormat m_new;
+protected:
+    bool Edit(CLabelFormat& working) override;
+    void Apply(const CLabelFormat& format) override;
 };
 
-class CDatabaseSetupAction : public CViewAction {
+// Database setup on a copy of the binding; Delete Database sets the empty binding.
+class CDatabaseSetupAction : public CRecordEditAction<DataSourceBinding> {
 public:
     CDatabaseSetupAction(unsigned nameId, int code, DocumentView* view);
-    bool Do() override;
-    bool Undo() override;
-    bool Redo() override;
 
-private:
-    void Apply(const DataSourceBinding& binding);
-    DataSourceBinding m_old;
-    DataSourceBinding m_new;
+protected:
+    bool Edit(DataSourceBinding& working) override;
+    void Apply(const DataSourceBinding& binding) override;
 };
 
 class CPromptInputAction : public CViewAction {

@@ -1,5 +1,7 @@
 #include "app/designer.h"
 
+#include "print/channel.h"
+
 #include "app/instance.h"
 #include "app/mainframe.h"
 #include "app/mxview_print.h"
@@ -9,6 +11,7 @@
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
 #include "platform/settings.h"
+#include "print/channel.h"
 #include "print/printerlist.h"
 #include "res/strings.h"
 
@@ -239,9 +242,12 @@ bool CMXDesignerApp::ProcessShellCommand(const CMXCommandLineInfo& info)
 bool CMXDesignerApp::DirectPrint(CMXDoc& doc, const CMXCommandLineInfo& info)
 {
     InstallDesignerPrinting(m_bShowMainWindow ? m_pMainFrame : nullptr);
+    ForgetPrinterFailure();
     if (DirectPrintDocument(doc, info))
         return true;
-    std::fprintf(stderr, "mervantix: %s was not printed\n", info.m_strFileName.c_str());
+    const std::string& why = LastPrinterFailure();
+    std::fprintf(stderr, "mervantix: %s was not printed%s%s\n", info.m_strFileName.c_str(), why.empty() ? "" : ": ",
+                 why.c_str());
     return false;
 }
 

@@ -7,7 +7,8 @@
 #include "app/cmdline.h"
 #include "app/platformui.h"
 #include "app/printstatus.h"
-#include "app/promptdlg.h"
+#include "dialogs/promptdlg.h"
+#include "drivers/driverfamily.h"
 #include "model/scripthost.h"
 #include "model/document.h"
 #include "model/labelformat.h"
@@ -19,7 +20,7 @@
 
 #include "app/designer.h"
 #include "app/mxview.h"
-#include "app/printdlg.h"
+#include "dialogs/printdlg.h"
 #include "model/mxapp.h"
 #include "platform/dc.h"
 #include "print/docprinting.h"
@@ -330,7 +331,7 @@ int PrintLabelJob(CMXDoc& doc, DocumentView* view, bool countLabels, bool toFile
     CLabelFormat& format = doc.GetLabelFormat();
     if (format.m_nQuantity < 1)
         format.m_nQuantity = 1;
-    CPrnDriver* driver = doc.GetDriver();
+    CPrnDriver* driver = GetPrnDriver(doc);
     if (!driver) {
         // No driver could be made for the label's printer.
         AfxMessageBox(11006u, MB_OK | MB_ICONEXCLAMATION);
@@ -352,6 +353,7 @@ int PrintLabelJob(CMXDoc& doc, DocumentView* view, bool countLabels, bool toFile
 namespace {
 std::unique_ptr<CQtPrintStatusUi> g_statusUi;
 PrintStatusUi* g_previousStatusUi = nullptr;
+SpoolerWaitObserver g_previousWaitObserver;
 CScriptHost::InputBoxHandler g_previousInputBox;
 bool g_installed = false;
 
@@ -388,9 +390,15 @@ void InstallDesignerPrinting(QWidget* mainWindow)
         return;
     }
     g_installed = true;
+    // The factory wiring: the driver library fills in the language table,
+    // then documents get the print engine's services.
+    RegisterLanguageDrivers();
     InstallDocumentPrinting();
     g_statusUi = std::make_unique<CQtPrintStatusUi>(mainWindow);
     g_previousStatusUi = SetPrintStatusUi(g_statusUi.get());
+    g_previousWaitObserver = SetSpoolerWaitObserver([](const SpoolerWaitNotice& notice) {
+        return g_statusUi ? g_statusUi->ShowWait(notice) : true;
+    });
     g_previousInputBox = CScriptHost::SetInputBoxHandler(RunInputBox);
     if (!GetActionDialogs()) {
         g_promptDialogs = std::make_unique<PromptDialogs>();
@@ -405,6 +413,8 @@ void RemoveDesignerPrinting()
     g_installed = false;
     if (GetPrintStatusUi() == g_statusUi.get())
         SetPrintStatusUi(g_previousStatusUi);
+    SetSpoolerWaitObserver(std::move(g_previousWaitObserver));
+    g_previousWaitObserver = nullptr;
     g_statusUi.reset();
     CScriptHost::SetInputBoxHandler(g_previousInputBox);
     g_previousInputBox = nullptr;
@@ -436,7 +446,7 @@ constexpr int kCustomPaperCode = 256;
 
 bool DriverPrintsItself(CMXDoc& doc)
 {
-    CPrnDriver* driver = doc.GetDriver();
+    CPrnDriver* driver = GetPrnDriver(doc);
     return driver && driver->GetCapability(CapPrintsOwnLabels, 0) == 1;
 }
 
@@ -478,7 +488,7 @@ bool PrepareSheetPrinter(CMXDoc& doc, QPrinter& printer)
 int SheetJobPages(CMXDoc& doc)
 {
     CLabelFormat& f = doc.GetLabelFormat();
-    CPrnDriver* driver = doc.GetDriver();
+    CPrnDriver* driver = GetPrnDriver(doc);
     const int total = driver ? driver->GetTotalLabels() : std::max(1, f.m_nCopies) * std::max(1, f.m_nQuantity);
     return SheetPageCount(total, f.m_nStartLabel, f.SafeRows() * f.SafeColumns());
 }
@@ -486,7 +496,7 @@ int SheetJobPages(CMXDoc& doc)
 void PrintSheetPage(CMXDoc& doc, DeviceContext& dc, int page, bool preview)
 {
     CLabelFormat& f = doc.GetLabelFormat();
-    CPrnDriver* driver = doc.GetDriver();
+    CPrnDriver* driver = GetPrnDriver(doc);
     PageMarksRecord stored;
     stored.Parse(f.GetSetting(262));
     const PageMarksRecord marks = EffectivePageMarks(stored);
@@ -660,7 +670,7 @@ int PrintSheetJob(CMXDoc& doc, DocumentView* view, QPrinter& printer, bool count
     CLabelFormat& f = doc.GetLabelFormat();
     if (f.m_nQuantity < 1)
         f.m_nQuantity = 1;
-    CPrnDriver* driver = doc.GetDriver();
+    CPrnDriver* driver = GetPrnDriver(doc);
     if (!driver) {
         AfxMessageBox(11006u, MB_OK | MB_ICONEXCLAMATION);
         return PrintJobFailed;
@@ -706,7 +716,7 @@ void CMXView::OnFilePrintPreview()
     CLabelFormat& f = doc.GetLabelFormat();
     if (f.m_nQuantity <= 0)
         f.m_nQuantity = std::max(1, f.GetLabelsPerPage());
-    CPrnDriver* driver = doc.GetDriver();
+    CPrnDriver* driver = GetPrnDriver(doc);
     if (!driver || driver->BeginPrint(0) == 0)
         return;
     QPrinter printer(QPrinter::HighResolution);

@@ -34,12 +34,6 @@ OpenFileChooser& Chooser()
     return c;
 }
 
-ModalDialogRunner& Runner()
-{
-    static ModalDialogRunner r;
-    return r;
-}
-
 QMessageBox::StandardButton ToButton(int answer)
 {
     switch (answer) {
@@ -138,16 +132,6 @@ barcode::MonoBitmap RenderText(const barcode::TextRenderRequest& request)
 
 }  // namespace
 
-QString ToUi(const std::string& text)
-{
-    return CodePageToQString(text);
-}
-
-std::string FromUi(const QString& text)
-{
-    return QStringToCodePage(text);
-}
-
 void InstallMessageBoxHandler()
 {
     SetMessageBoxHandler(&ShowBox);
@@ -196,20 +180,6 @@ QString ResolvedFamily(const QString& face)
         return g_ocrbFamily;
     // Qt asks fontconfig, whose aliases map Arial to Liberation Sans.
     return QFontInfo(QFont(face)).family();
-}
-
-int RunModalDialog(QDialog& dialog)
-{
-    if (Runner())
-        return Runner()(dialog);
-    return dialog.exec();
-}
-
-ModalDialogRunner SetModalDialogRunner(ModalDialogRunner runner)
-{
-    ModalDialogRunner old = std::move(Runner());
-    Runner() = std::move(runner);
-    return old;
 }
 
 OpenFileChooser SetOpenFileChooser(OpenFileChooser chooser)

@@ -4,6 +4,9 @@
 // replace it to answer dialogs) and the built-in bitmaps.
 #pragma once
 
+#include "dialogs/dialogrunner.h"
+#include "dialogs/dialogtext.h"
+
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -29,11 +32,7 @@ bool RegisterOcrBFont();
 // fontconfig to a metric-compatible face).
 QString ResolvedFamily(const QString& face);
 
-// Runs a dialog modally; returns its result (QDialog::Accepted or Rejected).
-int RunModalDialog(QDialog& dialog);
-using ModalDialogRunner = std::function<int(QDialog&)>;
-// Replaces the runner (tests); returns the previous one. Empty: exec().
-ModalDialogRunner SetModalDialogRunner(ModalDialogRunner runner);
+// The runner of modal dialogs: dialogs/dialogrunner.h.
 
 // The open-file dialog: title, filters ("name (pattern)"), the filter shown
 // first; returns the chosen files (empty: cancelled). Tests replace it.
@@ -58,8 +57,6 @@ constexpr int kVersionMajor = 2;
 constexpr int kVersionMinor = 15;
 constexpr int kVersionBuild = 1326;
 
-// Code-page text to and from the user interface.
-QString ToUi(const std::string& text);
-std::string FromUi(const QString& text);
+// Code-page text to and from the user interface: ToUi and FromUi of dialogs/dialogtext.h.
 // A menu or button text with its '&' mnemonic kept (Qt reads it alike).
 inline QString MenuText(const std::string& text) { return ToUi(text); }

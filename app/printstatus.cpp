@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 CPrintStatusDlg::CPrintStatusDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Printing"));
@@ -57,6 +59,11 @@ CQtPrintStatusUi::~CQtPrintStatusUi()
 void CQtPrintStatusUi::Begin(const std::string& title, const std::string& printer, const std::string& port)
 {
     End();
+    // A new job starts without the last one's Cancel.
+    SetUserAbort(false);
+    m_strTitle = title;
+    m_strPrinter = printer;
+    m_strPort = port;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     if (m_pMainWindow)
@@ -91,4 +98,42 @@ void CQtPrintStatusUi::End()
         delete m_pDialog.data();
     }
     m_pDialog = nullptr;
+}
+
+bool CQtPrintStatusUi::ShowWait(const SpoolerWaitNotice& notice)
+{
+    if (notice.ended) {
+        if (m_bWaitShown)
+            End();
+        m_bWaiting = m_bWaitShown = false;
+        m_strLastProblem.clear();
+        return true;
+    }
+    if (!m_bWaiting) {
+        // Cancel pressed before the job was handed over has ended it already.
+        m_bWaiting = true;
+        SetUserAbort(false);
+    }
+    if (!notice.problem.empty()) {
+        std::string line = notice.problem;
+        if (!line.empty() && line[0] >= 'a' && line[0] <= 'z')
+            line[0] = char(line[0] - 'a' + 'A');
+        if (line != m_strLastProblem) {
+            m_strLastProblem = line;
+            if (!m_pMainWindow) {
+                std::fprintf(stderr, "mervantix: %s (job %d): %s\n", notice.queue.c_str(),
+                             notice.jobId, notice.problem.c_str());
+                std::fflush(stderr);
+            }
+        }
+        if (!m_pDialog && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            const std::string title = m_strTitle, printer = m_strPrinter, port = m_strPort;
+            Begin(title, printer, port);
+            m_bWaitShown = m_pDialog != nullptr;
+        }
+        if (m_pDialog)
+            m_pDialog->SetPageText(line);
+    }
+    PumpMessages();
+    return !IsUserAbort();
 }

@@ -2,6 +2,7 @@
 // the document, the printer and its port, the page line and Cancel.
 #pragma once
 
+#include "print/channel.h"
 #include "print/prndriver.h"
 
 #include <QDialog>
@@ -47,7 +48,18 @@ public:
     void End() override;
     CPrintStatusDlg* Dialog() const { return m_pDialog; }
 
+    // The wait for the spooler's answer after the job was handed over: while
+    // the spooler reports a problem (a device it cannot reach) the dialog is
+    // shown again with the problem on its page line, and for a run without
+    // the main window (a print from the command line) the problem also goes to
+    // the error output, once per new text. False when Cancel was pressed.
+    bool ShowWait(const SpoolerWaitNotice& notice);
+
 private:
     QPointer<QWidget> m_pMainWindow;
     QPointer<CPrintStatusDlg> m_pDialog;
+    std::string m_strTitle, m_strPrinter, m_strPort;  // the texts of the last Begin
+    bool m_bWaiting = false;     // a wait notice came since the last end of a wait
+    bool m_bWaitShown = false;   // the dialog was opened again for the wait
+    std::string m_strLastProblem;
 };

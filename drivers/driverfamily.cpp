@@ -11,19 +11,14 @@
 #include "model/drawbarcode.h"
 #include "model/drawobj.h"
 #include "model/drawtext.h"
+#include "model/fontcatalog.h"
 #include "model/labelformat.h"
 #include "model/variable.h"
 #include "platform/numbers.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace {
-
-int ClampToInt(int64_t v)
-{
-    return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : int(v));
-}
 
 int HexDigit(char c)
 {
@@ -36,42 +31,51 @@ int HexDigit(char c)
     return -1;
 }
 
-using DriverMaker = CPrnDriver* (*)(CMXDoc& doc);
-
-struct FactoryRow {
-    int language;
-    DriverMaker make;
+// The drivers of this library, one line per folder.
+const LanguageDriverEntry* const kDrivers[] = {
+    &kZplDriver,
+    &kEplDriver,
+    &kEplArgoxDriver,
+    &kEplPostekDriver,
+    &kEscRasterDriver,
+    &kNullDriver,
 };
 
-// The languages whose driver classes this library holds.
-const FactoryRow kFactory[] = {
-    {LanguageZpl, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverZpl(&doc); }},
-    {LanguageEpl, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEpl(&doc); }},
-    {LanguageEplArgox, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEplArgox(&doc); }},
-    {LanguageEplPostek, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEplPostek(&doc); }},
-    {LanguageEscRaster, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEscRaster(&doc); }},
-    {LanguageNone, [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverNull(&doc); }},
-};
+const LanguageDriverEntry* FindDriver(int languageId)
+{
+    for (const LanguageDriverEntry* entry : kDrivers)
+        if (entry->language == languageId)
+            return entry;
+    return nullptr;
+}
+
+// An empty row for a driver made for an id the table does not know.
+const PrinterLanguageRow kUnknownLanguage{};
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Factory
 
+void RegisterLanguageDrivers()
+{
+    static const bool registered = [] {
+        for (const LanguageDriverEntry* entry : kDrivers)
+            RegisterLanguageDriver(entry->language, entry->make);
+        return true;
+    }();
+    (void)registered;
+}
+
 CPrnDriver* CreateLanguageDriver(CMXDoc& doc, int languageId)
 {
-    for (const FactoryRow& row : kFactory)
-        if (row.language == languageId)
-            return row.make(doc);
-    return nullptr;
+    const LanguageDriverEntry* entry = FindDriver(languageId);
+    return entry ? entry->make(doc) : nullptr;
 }
 
 bool HasLanguageDriver(int languageId)
 {
-    for (const FactoryRow& row : kFactory)
-        if (row.language == languageId)
-            return true;
-    return false;
+    return FindDriver(languageId) != nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -140,7 +144,7 @@ std::string EncodeCommandNotation(const std::string& bytes)
 
 int LengthToDots(int length, int dpi)
 {
-    return MulDiv(length, ClampToInt(int64_t(dpi) * 10), 25402);
+    return MulDiv(length, SaturateToInt(int64_t(dpi) * 10), 25402);
 }
 
 void LengthPairToDots(CPoint& lengths, const CLabelFormat& format)
@@ -156,10 +160,10 @@ void PlacePrinterPoint(CPoint& point, int column, const CLabelFormat& format, Pl
         x += format.m_nLeftMargin;
     if (column > 0)
         x += int64_t(column) * (int64_t(format.m_nLabelWidth) + format.m_nHGap);
-    CPoint offset(ClampToInt(x), format.m_nOffsetY);
+    CPoint offset(SaturateToInt(x), format.m_nOffsetY);
     LengthPairToDots(offset, format);
-    point.x = ClampToInt(int64_t(point.x) + offset.x);
-    point.y = ClampToInt(int64_t(point.y) + offset.y);
+    point.x = SaturateToInt(int64_t(point.x) + offset.x);
+    point.y = SaturateToInt(int64_t(point.y) + offset.y);
 }
 
 CPoint AnchorPoint(AnchorRule rule, int left, int top, int right, int bottom, int rotation)
@@ -281,4 +285,123 @@ int ObjectPrinterIncrement(const CDrawObj& object, int counterStep)
     if (vars.empty() || !vars.back())
         return 0;
     return vars.back()->GetPrinterIncrement(counterStep);
+}
+
+// ---------------------------------------------------------------------------
+// The driver base of a command language
+
+CLanguageDriver::CLanguageDriver(CMXDoc* doc, int languageId) : CPrnDriver(doc)
+{
+    const PrinterLanguageRow* row = FindPrinterLanguage(languageId);
+    m_pRow = row ? row : &kUnknownLanguage;
+}
+
+int CLanguageDriver::GetCapability(int capability, int kind)
+{
+    for (const CapabilityAnswer& answer : m_pRow->capabilities) {
+        if (answer.capability != capability)
+            continue;
+        if (answer.value == kAnswerByResolution)
+            return MulDiv(100, m_pLabelFormat ? m_pLabelFormat->m_nResolutionX : 0, 1000);
+        return answer.value;
+    }
+    return CPrnDriver::GetCapability(capability, kind);
+}
+
+void CLanguageDriver::ToPrinterPoint(CPoint& point, int column)
+{
+    if (m_pLabelFormat)
+        PlacePrinterPoint(point, column, *m_pLabelFormat, m_pRow->placement);
+    DotsToCommandUnits(point);
+}
+
+void CLanguageDriver::LengthToCommandUnits(CPoint& lengths)
+{
+    if (m_pLabelFormat)
+        LengthPairToDots(lengths, *m_pLabelFormat);
+}
+
+CPoint& CLanguageDriver::GetAnchorPoint(CPoint& out, int left, int top, int right, int bottom, int rotation)
+{
+    out = AnchorPoint(m_pRow->anchor, left, top, right, bottom, rotation);
+    return out;
+}
+
+int CLanguageDriver::PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values, int rowsPerValue,
+                               int rowMode)
+{
+    BeginRow(channel);
+    for (int i = 0; i < labels && first; ++i) {
+        PrintPosition pos(*first);
+        pos.m_nIndex = SaturateToInt(int64_t(pos.m_nIndex) + i);
+        ResolvePrintPosition(&pos, rowMode);
+        EmitLabelObjects(channel, &pos, i, rowMode, rowsPerValue);
+    }
+    EndRow(channel, SaturateToInt(int64_t(values) * rowsPerValue), rowsPerValue);
+    return 1;
+}
+
+void CLanguageDriver::BeginRow(CPrnChannel*) {}
+void CLanguageDriver::EndRow(CPrnChannel*, int, int) {}
+int CLanguageDriver::WriteBarcode(CPrnChannel*, BarcodeField&, int, int) { return 0; }
+int CLanguageDriver::WriteText(CPrnChannel*, TextField&, int, int) { return 0; }
+
+bool CLanguageDriver::IsSerialField(const CDrawObj& obj, int rowMode) const
+{
+    return obj.m_nDataVariation == DataPrinterSerial && rowMode == RowCounters;
+}
+
+std::optional<BarcodeField> CLanguageDriver::OpenBarcodeField(CDrawBarcode* barcode, CDrawObj* data,
+                                                              const PrintPosition* pos, int rowMode)
+{
+    BarcodeField f;
+    f.code = barcode ? barcode : dynamic_cast<CDrawBarcode*>(data);
+    f.data = data ? data : f.code;
+    if (!f.code || !m_pLabelFormat)
+        return std::nullopt;
+    f.module = MulDiv(f.code->m_nModuleWidth, m_pLabelFormat->m_nResolutionX, 100000);
+    f.height = LengthToDots(f.code->m_nBarHeight, m_pLabelFormat->m_nResolutionY);
+    f.defaultPlacement = f.code->m_nPlacement == PlacementDefault;
+    f.ratioTenths = MulDiv(f.code->m_nRatio, 1, 10);
+    f.rotation = f.data->m_nRotation;
+    // An EAN/UPC symbol with an add-on is of its own kind.
+    f.symbology = f.code->GetEffectiveSymbology();
+    f.text = pos ? f.data->GetDataTextAt(*pos, 0) : f.data->GetDataText(0);
+    f.serial = IsSerialField(*f.data, rowMode);
+    if (f.serial)
+        f.increment = ObjectPrinterIncrement(*f.data, m_nCounterStep);
+    return f;
+}
+
+std::optional<TextField> CLanguageDriver::OpenTextField(CDrawObj* obj, std::string text, int rowMode)
+{
+    const std::optional<TextFieldFont> font = obj ? GetTextFieldFont(*obj) : std::nullopt;
+    if (!font || !m_pDocument)
+        return std::nullopt;
+    const FontEntry* entry = m_pDocument->GetFontCatalog().FindFont(font->face);
+    if (!entry || !entry->IsDeviceFont())
+        return std::nullopt;  // only resident fonts are sent as text
+    TextField f;
+    f.object = obj;
+    f.font = entry;
+    f.cell = entry->GetDeviceCellSize(font->stretch, font->size, m_pDocument);
+    f.rotation = obj->m_nRotation;
+    f.text = std::move(text);
+    f.serial = IsSerialField(*obj, rowMode);
+    if (f.serial)
+        f.increment = ObjectPrinterIncrement(*obj, m_nCounterStep);
+    return f;
+}
+
+int CLanguageDriver::EmitBarcode(CPrnChannel* channel, CDrawBarcode* barcode, int x, int y, CDrawObj* data,
+                                 PrintPosition* pos, int rowMode)
+{
+    std::optional<BarcodeField> field = OpenBarcodeField(barcode, data, pos, rowMode);
+    return field ? WriteBarcode(channel, *field, x, y) : 0;
+}
+
+int CLanguageDriver::EmitText(CPrnChannel* channel, int x, int y, CDrawObj* obj, std::string text, int rowMode)
+{
+    std::optional<TextField> field = OpenTextField(obj, std::move(text), rowMode);
+    return field ? WriteText(channel, *field, x, y) : 0;
 }

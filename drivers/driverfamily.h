@@ -1,13 +1,16 @@
-// What the command-language printer drivers share: the table that makes a
-// driver for a printer language, the notation in which their command formats
-// are written, lengths in printer dots, the two ways of placing a point on the
-// printer and the two anchor rules, the walk over a Code 128 control string,
-// a bounded reader of a printer driver's private DEVMODE bytes, and the font
-// of a text field.
+// What the command-language printer drivers share: the list of drivers that
+// fills in the language table, CLanguageDriver (the driver base as the
+// language rows and the common field steps complete it), the notation in
+// which their command formats are written, lengths in printer dots, placing a
+// point on the printer and the anchor rules, the walk over a Code 128 control
+// string, a bounded reader of a printer driver's private DEVMODE bytes, and
+// the font of a text field.
 #pragma once
 
 #include "platform/devmode.h"
 #include "platform/geometry.h"
+#include "print/printer_language.h"
+#include "print/prndriver.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,31 +18,24 @@
 
 class CMXDoc;
 class CDrawObj;
+class CDrawBarcode;
 class CLabelFormat;
-class CPrnDriver;
+class CPrnChannel;
+class FontEntry;
 
 // ---- Driver factory ----
 
-// Printer languages with a driver class of their own (PrinterLanguageId).
-enum PrinterLanguage : int {
-    LanguageSystem = 0,  // printed through the system printer driver
-    LanguageZpl = 1,
-    LanguageTspl = 3,
-    LanguageDplArgox = 5,
-    LanguageEzpl = 6,
-    LanguageIpl = 7,
-    LanguageDplFormat = 8,
-    LanguageSbpl = 9,
-    LanguageTpcl = 10,
-    LanguageEpl = 11,
-    LanguageTsplDevice = 14,
-    LanguageEplPostek = 15,
-    LanguageSbplFars = 17,
-    LanguageEplArgox = 19,
-    LanguageEscRaster = 100,
-    LanguageNone = 200,   // runs the page loop and sends nothing
-    LanguageImage = 201,  // label pages written as image files
+// One driver of this library: its language and its factory. Each folder
+// drivers/<language>/ defines one; the list in driverfamily.cpp names them.
+struct LanguageDriverEntry {
+    int language;  // PrinterLanguageId
+    DriverFactory make;
 };
+
+// Fills in the factory of every language row this library drives (the
+// language table, PrinterLanguageTable). Call once at start, before the first
+// document makes its driver; later calls change nothing.
+void RegisterLanguageDrivers();
 
 // The driver object of a printer language for the document (constructed with
 // the document; the caller owns it). Null for a language whose class is not
@@ -69,22 +65,11 @@ int LengthToDots(int length, int dpi);
 // format's x resolution and y with its y resolution.
 void LengthPairToDots(CPoint& lengths, const CLabelFormat& format);
 
-// Where a point (printer dots relative to the label) lies on the printer for
-// a label in a column of the row (from 0).
-enum PlacementRule : int {
-    PlaceByOffset = 0,            // the print offsets, then the columns before
-    PlaceByOffsetAndMargin = 1,   // the same with the left margin added to x
-};
 // The point moved by the print offset (and for PlaceByOffsetAndMargin the left
 // margin), plus column x (label width + horizontal gap) for column > 0, all
 // converted to dots with the label format's resolutions.
 void PlacePrinterPoint(CPoint& point, int column, const CLabelFormat& format, PlacementRule rule);
 
-// The corner of an object's rectangle (printer dots) from which a printer places a field.
-enum AnchorRule : int {
-    AnchorTopLeftAlways = 0,  // always (left, top)
-    AnchorByRotation = 1,     // 0 (left, top), 1 (left, bottom), 2 (right, bottom), 3 (right, top)
-};
 // Any rotation outside 0-3 anchors at (left, top).
 CPoint AnchorPoint(AnchorRule rule, int left, int top, int right, int bottom, int rotation);
 
@@ -159,3 +144,89 @@ std::optional<TextFieldFont> GetTextFieldFont(const CDrawObj& object);
 // last variable (CVariable::GetPrinterIncrement with the counter step); 0 for
 // an object without variables.
 int ObjectPrinterIncrement(const CDrawObj& object, int counterStep);
+
+// ---- The driver base of a command language ----
+
+// A barcode field as every language opens it: the objects, the sizes in
+// dots, the data text and whether it goes out as a printer-side counter.
+struct BarcodeField {
+    CDrawBarcode* code = nullptr;  // the barcode (its sizes and kind)
+    CDrawObj* data = nullptr;      // the object whose data is printed (the barcode itself, or its owner)
+    int module = 0;                // module width in dots (x resolution)
+    int height = 0;                // bar height in dots (y resolution)
+    bool defaultPlacement = false; // the printer's own human-readable text under the bars
+    int ratioTenths = 0;           // wide-to-narrow ratio in tenths
+    int rotation = 0;              // 0-3
+    int symbology = 0;             // the effective SymbologyId
+    std::string text;              // the data at the print position
+    bool serial = false;           // a printer-side counter (SerialData) rather than plain data
+    int increment = 0;             // the counter's step per label when serial
+};
+
+// A text field in a resident font: the entry, its cell and the text.
+struct TextField {
+    CDrawObj* object = nullptr;
+    const FontEntry* font = nullptr;  // a device font of the document's catalogue
+    CSize cell;                       // cell width and height in dots
+    int rotation = 0;
+    std::string text;
+    bool serial = false;
+    int increment = 0;
+};
+
+// The base of the command-language drivers. It answers from the language's
+// row (PrinterLanguageTable): the fixed capability answers, the placement of
+// points, the anchor rule; it runs the rows of a job (PrintRows) and opens the
+// barcode and text fields, so that a driver writes only its language's
+// commands: BeginRow / EndRow, WriteBarcode / WriteText and the Emit and job
+// operations of CPrnDriver that its language needs.
+class CLanguageDriver : public CPrnDriver {
+public:
+    CLanguageDriver(CMXDoc* doc, int languageId);
+
+    // The row of the driver's language (never null: an unknown id gets an empty row).
+    const PrinterLanguageRow& GetLanguageRow() const { return *m_pRow; }
+
+    // The row's capability answers, then the driver base.
+    int GetCapability(int capability, int kind) override;
+    // PlacePrinterPoint by the row's placement rule, then DotsToCommandUnits.
+    void ToPrinterPoint(CPoint& point, int column) override;
+    // Lengths in 0.01 mm to dots at the label's resolutions.
+    void LengthToCommandUnits(CPoint& lengths) override;
+    // AnchorPoint by the row's anchor rule.
+    CPoint& GetAnchorPoint(CPoint& out, int left, int top, int right, int bottom, int rotation) override;
+    // BeginRow; for each label i of the row a copy of the first position, i
+    // added to its running index, ResolvePrintPosition and EmitLabelObjects
+    // at column i; then EndRow for values x rowsPerValue formats.
+    int PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values, int rowsPerValue,
+                  int rowMode) override;
+    // OpenBarcodeField, then WriteBarcode; 0 when the field cannot be opened.
+    int EmitBarcode(CPrnChannel* channel, CDrawBarcode* barcode, int x, int y, CDrawObj* data, PrintPosition* pos,
+                    int rowMode) override;
+    // OpenTextField, then WriteText; 0 for a text not in a resident font.
+    int EmitText(CPrnChannel* channel, int x, int y, CDrawObj* obj, std::string text, int rowMode) override;
+
+    // The field of a barcode (`barcode`, or `data` when that is one) at a
+    // print position; nothing without a barcode or a label format.
+    std::optional<BarcodeField> OpenBarcodeField(CDrawBarcode* barcode, CDrawObj* data, const PrintPosition* pos,
+                                                 int rowMode);
+    // The field of a text in one of the document's resident fonts; nothing otherwise.
+    std::optional<TextField> OpenTextField(CDrawObj* obj, std::string text, int rowMode);
+
+protected:
+    // The commands that start a row's format (nothing by default).
+    virtual void BeginRow(CPrnChannel* channel);
+    // The print command that ends a row's format: `formats` formats, the
+    // printer's counters advancing every `repeat` (nothing by default).
+    virtual void EndRow(CPrnChannel* channel, int formats, int repeat);
+    // The language's barcode and text commands at the printer point (x, y);
+    // 0 when the printer does not draw the field (the default).
+    virtual int WriteBarcode(CPrnChannel* channel, BarcodeField& field, int x, int y);
+    virtual int WriteText(CPrnChannel* channel, TextField& field, int x, int y);
+
+private:
+    // Whether an object's data goes out as a printer-side counter in this row mode.
+    bool IsSerialField(const CDrawObj& obj, int rowMode) const;
+
+    const PrinterLanguageRow* m_pRow;
+};

@@ -12,7 +12,7 @@
 #include "model/document.h"
 #include "model/objtext.h"
 #include "platform/numbers.h"
-#include "print/prndriver.h"
+#include "model/document_driver.h"
 
 #include <QImage>
 #include <QPainter>

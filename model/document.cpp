@@ -6,8 +6,6 @@
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
 #include "platform/settings.h"
-#include "print/printerlist.h"
-#include "print/prndriver.h"
 #include "res/strings.h"
 
 #include <pwd.h>
@@ -20,51 +18,18 @@ namespace {
 DocumentDialogs* g_dialogs = nullptr;
 DocumentPrinting* g_installedPrinting = nullptr;
 
-DocPrinterEntry ToEntry(const CPrinterInfo& info)
-{
-    DocPrinterEntry e;
-    e.name = info.m_strPrinterName;
-    e.language = info.m_nLanguage;
-    e.presetLanguage = info.m_nPresetLanguage;
-    e.speedMin = info.m_nSpeedMin;
-    e.speedMax = info.m_nSpeedMax;
-    e.xDpi = info.m_nXDpi;
-    e.yDpi = info.m_nYDpi;
-    e.customForm = info.m_bCustomForm;
-    e.devMode = info.m_devMode;
-    e.modelIndex = info.m_nModelIndex;
-    e.modelGroup = info.m_nModelGroup;
-    e.makerWord = info.m_strMakerWord;
-    return e;
-}
-
-// Used until the print engine installs its services: the process's printer
-// catalogue, no printer fonts and no driver objects.
-class CatalogPrinting : public DocumentPrinting {
+// Used until the application installs its services: no printer, no driver.
+class NoPrinting : public DocumentPrinting {
 public:
-    std::optional<DocPrinterEntry> FindPrinter(const std::string& name) override
-    {
-        if (const CPrinterInfo* info = CMXApp::Printers().FindByName(name))
-            return ToEntry(*info);
-        return std::nullopt;
-    }
-    std::optional<DocPrinterEntry> DefaultPrinter() override
-    {
-        if (const CPrinterInfo* info = CMXApp::Printers().GetDefaultPrinter())
-            return ToEntry(*info);
-        return std::nullopt;
-    }
-    void EnsureCustomForm(const std::string& name) override
-    {
-        if (CPrinterInfo* info = CMXApp::Printers().FindByName(name))
-            info->EnsureCustomForm();
-    }
+    std::optional<DocPrinterEntry> FindPrinter(const std::string&) override { return std::nullopt; }
+    std::optional<DocPrinterEntry> DefaultPrinter() override { return std::nullopt; }
+    void EnsureCustomForm(const std::string&) override {}
 };
 
 DocumentPrinting& Printing()
 {
-    static CatalogPrinting catalog;
-    return g_installedPrinting ? *g_installedPrinting : catalog;
+    static NoPrinting none;
+    return g_installedPrinting ? *g_installedPrinting : none;
 }
 
 const char kDefaultLastLabel[] =
@@ -149,8 +114,7 @@ void CMXDoc::DeleteContents()
 
 void CMXDoc::DeleteDriver()
 {
-    delete m_pDriver;
-    m_pDriver = nullptr;
+    m_pDriver.reset();
 }
 
 void CMXDoc::SetPathName(const std::string& path, bool addToMru)
@@ -485,7 +449,7 @@ std::string CMXDoc::MakeStamp()
 void CMXDoc::AddPrinterFonts(const std::string& makerWord)
 {
     if (m_labelFormat.PrintsThroughGdi())
-        m_fontCatalog.AddDeviceFonts(0, m_labelFormat.m_nResolutionX, std::string());
+        m_fontCatalog.AddDeviceFonts(kSystemPrinterLanguage, m_labelFormat.m_nResolutionX, std::string());
     else
         m_fontCatalog.AddDeviceFonts(m_labelFormat.m_nPrinterLanguage, m_labelFormat.m_nResolutionX, makerWord);
 }
@@ -494,14 +458,14 @@ bool CMXDoc::CreatePrinterDriver()
 {
     DeleteDriver();
     std::optional<DocPrinterEntry> entry = Printing().FindPrinter(m_labelFormat.m_strPrinterName);
-    const int ownLanguage = m_labelFormat.PrintsThroughGdi() ? 0 : m_labelFormat.m_nPrinterLanguage;
+    const int ownLanguage = m_labelFormat.PrintsThroughGdi() ? kSystemPrinterLanguage : m_labelFormat.m_nPrinterLanguage;
     int language = ownLanguage;
     // A label printer driven through its system driver still gets the driver
     // object of its language.
-    if (language == 0 && entry && entry->presetLanguage != 255)
+    if (language == kSystemPrinterLanguage && entry && entry->presetLanguage != kNoPresetLanguage)
         language = entry->presetLanguage;
-    m_pDriver = Printing().CreateDriver(*this, language);
-    if (ownLanguage != 0 && entry) {
+    m_pDriver.reset(Printing().CreateDriver(*this, language));
+    if (ownLanguage != kSystemPrinterLanguage && entry) {
         if (m_labelFormat.m_nSpeed < entry->speedMin)
             m_labelFormat.m_nSpeed = entry->speedMin;
         if (entry->speedMax > 0 && m_labelFormat.m_nSpeed > entry->speedMax)
@@ -538,7 +502,7 @@ void CMXDoc::BindPrinterForNewDocument(const DocPrinterEntry* entry)
 {
     if (!entry)
         return;
-    if (entry->language != 0 && entry->speedMin > 0)
+    if (entry->language != kSystemPrinterLanguage && entry->speedMin > 0)
         m_labelFormat.m_nSpeed = entry->speedMin;
     if (!entry->customForm)
         Printing().EnsureCustomForm(entry->name);
@@ -654,7 +618,7 @@ bool CMXDoc::OnOpenDocument(const std::string& path)
     std::optional<DocPrinterEntry> entry;
     entry = Printing().FindPrinter(m_labelFormat.m_strPrinterName);
     if (!entry) {
-        if (m_labelFormat.m_nPrinterLanguage != 0)
+        if (m_labelFormat.m_nPrinterLanguage != kSystemPrinterLanguage)
             MxMessageBox(FormatMessage1(LoadResString(11002), m_labelFormat.m_strPrinterName), MB_OK);
         entry = Printing().DefaultPrinter();
         if (entry)

@@ -8,11 +8,13 @@
 // dialogs it opens, the printer catalogue, the driver factory and the format
 // bar) goes through the small interfaces below, which the application
 // installs; without them the document works on its own (no dialog is shown,
-// printers come from the process's catalogue, no driver is made).
+// no printer is found, no driver is made).
 #pragma once
 
+#include "model/document_driver.h"
 #include "model/drawobj.h"
 #include "model/drawview.h"
+#include "model/language_facts.h"
 #include "model/fontcatalog.h"
 #include "model/labelformat.h"
 #include "model/scripthost.h"
@@ -35,7 +37,6 @@
 #include <vector>
 
 class CMXDoc;
-class CPrnDriver;  // the print engine's driver base
 
 // ---- What the document asks of the designer ----
 
@@ -101,8 +102,8 @@ public:
 // What the document needs to know of one printer of the catalogue.
 struct DocPrinterEntry {
     std::string name;
-    int language = 0;         // PrinterLanguageId
-    int presetLanguage = 255; // 255: none
+    int language = kSystemPrinterLanguage;         // PrinterLanguageId
+    int presetLanguage = kNoPresetLanguage;
     int speedMin = 0;         // tenths of an inch per second
     int speedMax = 0;
     int xDpi = 0;
@@ -123,9 +124,9 @@ public:
     virtual std::optional<DocPrinterEntry> DefaultPrinter() = 0;
     // Makes sure the printer offers a user-defined paper size.
     virtual void EnsureCustomForm(const std::string& name) = 0;
-    // The driver of a printer language for the document (the document owns
-    // it). Null when none can be made.
-    virtual CPrnDriver* CreateDriver(CMXDoc& doc, int languageId) { return nullptr; }
+    // The driver of a printer language for the document (the document takes
+    // it over). Null when none can be made.
+    virtual DocumentDriver* CreateDriver(CMXDoc& doc, int languageId) { return nullptr; }
     // The label's printer or printing mode changed: the format bar refills its
     // font list from the document's fonts.
     virtual void PrinterFontsChanged(CMXDoc& doc) {}
@@ -134,8 +135,7 @@ public:
 // Installs the process-wide services; return the previous ones. Without
 // dialogs none is shown (the Select Label dialog counts as cancelled, a save
 // without a path does not happen). Without printing services the document
-// uses the process's printer catalogue (CMXApp::Printers) and makes no
-// driver object.
+// finds no printer and makes no driver object.
 DocumentDialogs* SetDocumentDialogs(DocumentDialogs* dialogs);
 DocumentDialogs* GetDocumentDialogs();
 DocumentPrinting* SetDocumentPrinting(DocumentPrinting* printing);
@@ -235,7 +235,7 @@ public:
     const VariableList& GetVariables() const { return m_variables; }
     const std::vector<std::string>& GetTextLines() const { return m_textLines; }
     bool GetShowObjectRemark() const { return m_bShowObjectRemark != 0; }
-    CPrnDriver* GetDriver() const { return m_pDriver; }
+    DocumentDriver* GetDriver() const { return m_pDriver.get(); }
     // The driver's answer to a capability; 0 without a driver.
     int GetDriverCapability(int capability, int kind = 0) const;
     int GetRecordCount() const { return m_nRecordCount; }
@@ -338,7 +338,7 @@ public:
     // The script host and the ODBC connection and recordset join these with
     // the script host and the data source.
     std::string m_strOpenedPath;
-    CPrnDriver* m_pDriver = nullptr;  // owned
+    std::unique_ptr<DocumentDriver> m_pDriver;
     int m_nPrinterModel = 0;
     int m_nPrinterGroup = 0;
     std::vector<std::string> m_textLines;               // records of a text-file source

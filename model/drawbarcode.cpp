@@ -2,7 +2,7 @@
 
 #include "model/document.h"
 #include "platform/numbers.h"
-#include "print/prndriver.h"
+#include "model/document_driver.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -659,7 +659,7 @@ void CDrawBarcode::SetDefaultHumanReadableFont(CMXDoc* doc)
     }
     const int xres = LabelDpiX();
     const int yres = LabelDpiY();
-    int language = 0;
+    int language = kSystemPrinterLanguage;
     if (m_pDocument && !m_pDocument->GetLabelFormat().PrintsThroughGdi())
         language = m_pDocument->GetLabelFormat().m_nPrinterLanguage;
 
@@ -679,75 +679,22 @@ void CDrawBarcode::SetDefaultHumanReadableFont(CMXDoc* doc)
         break;
     }
 
-    auto dotsSize = [yres](int n) { return MulDiv(n, 7200, yres); };
-    const int nineModules = MulDiv(9 * MulDiv(m_nModuleWidth, xres, 100000), 7200, yres);
-    const int arialSize = MulDiv(m_nModuleWidth, 8, 10);
-    struct Row {
-        const char* face;
-        int size;
-        int alignment;
-        int offset;
-        int startStop;
-    };
-    Row row{};
-    switch (language) {
-    case 0:
-    case 100:
-    case 200:
-    case 201:
-    case 202:
-        row = {"Arial", arialSize, AlignCenter, 100, 1};
-        break;
-    case 1:
-        row = {"Zebra Font A", nineModules, AlignCenter, 100, 1};
-        break;
-    case 2:
-    case 4:
-    case 16:
-        row = {"Datamax Font 1", dotsSize(13), AlignCenter, language == 2 ? 70 : 0, 0};
-        break;
-    case 3:
-    case 14:
-        row = {"Tsc Font 3", dotsSize(24), AlignLeft, 100, 0};
-        break;
-    case 5:
-        row = {"Argox Font 1", dotsSize(13), AlignCenter, 0, 0};
-        break;
-    case 6:
-        row = {"EZ CG Triumvirate", 800, AlignLeft, 100, 1};
-        break;
-    case 7:
-        row = {"Intermec Font 2", dotsSize(20), AlignLeft, 100, 0};
-        break;
-    case 8:
-        row = {"BY Font 1", dotsSize(13), AlignCenter, 0, 0};
-        break;
-    case 9:
-        row = {"SATO Font U", nineModules, AlignCenter, 100, 1};
-        break;
-    case 10:
-        row = {"TEC Font A", nineModules, AlignCenter, 100, 1};
-        break;
-    case 11:
-        row = {"Intermec Font 3", dotsSize(20), AlignLeft, 100, 0};
-        break;
-    case 15:
-        row = {"Arial", arialSize, AlignCenter, 100, 0};
-        break;
-    case 17:
-        row = {"FARSUN Font U", nineModules, AlignCenter, 100, 1};
-        break;
-    case 19:
-        row = {"Argox Font 3", dotsSize(20), AlignLeft, 100, 0};
-        break;
-    default:
+    const PrinterLanguageFacts* facts = GetPrinterLanguageFacts();
+    const HumanReadableDefault row = facts ? facts->DefaultHumanReadableFont(language) : HumanReadableDefault{};
+    if (!row.face)
         return;
+    int size = row.size;
+    switch (row.sizeRule) {
+    case HumanReadableSizeRule::ModuleWidth: size = MulDiv(m_nModuleWidth, 8, 10); break;
+    case HumanReadableSizeRule::NineModules: size = MulDiv(9 * MulDiv(m_nModuleWidth, xres, 100000), 7200, yres); break;
+    case HumanReadableSizeRule::Dots: size = MulDiv(row.size, 7200, yres); break;
+    case HumanReadableSizeRule::Points: break;
     }
     m_strFace = ApplyPrinterFontMaker(row.face);
-    m_nSize = row.size;
+    m_nSize = size;
     m_nAlignment = row.alignment;
-    m_nVerticalOffset = row.offset;
-    m_bStartStopShown = row.startStop;
+    m_nVerticalOffset = row.verticalOffset;
+    m_bStartStopShown = row.startStopShown;
     m_nCharset = 0;
     m_nWidthStretch = 0;
 }

@@ -198,27 +198,19 @@ void CDrawObj::GetDeviceRect(DeviceContext* dc, const PrintPosition& pos, CRect&
     out = DocRectToDevice(GetNormalizedPosition(), dc);
 }
 
-namespace {
-// Sums of coordinates in 64 bits, held to the 32-bit range.
-int Clamp32(int64_t v)
-{
-    return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-}  // namespace
-
 void CDrawObj::Rotate(int turns, int cx, int cy, const CRect* bounds)
 {
     const int64_t l = m_position.left, t = m_position.top, r = m_position.right, b = m_position.bottom;
     const int64_t x = cx, y = cy;
     switch (turns) {
     case 1:
-        m_position = CRect(Clamp32(x - y + t), Clamp32(x + y - r), Clamp32(x - y + b), Clamp32(x + y - l));
+        m_position = CRect(SaturateToInt(x - y + t), SaturateToInt(x + y - r), SaturateToInt(x - y + b), SaturateToInt(x + y - l));
         break;
     case 2:
-        m_position = CRect(Clamp32(2 * x - r), Clamp32(2 * y - b), Clamp32(2 * x - l), Clamp32(2 * y - t));
+        m_position = CRect(SaturateToInt(2 * x - r), SaturateToInt(2 * y - b), SaturateToInt(2 * x - l), SaturateToInt(2 * y - t));
         break;
     case 3:
-        m_position = CRect(Clamp32(x + y - b), Clamp32(l + y - x), Clamp32(x + y - t), Clamp32(r + y - x));
+        m_position = CRect(SaturateToInt(x + y - b), SaturateToInt(l + y - x), SaturateToInt(x + y - t), SaturateToInt(r + y - x));
         break;
     default:
         break;
@@ -228,8 +220,8 @@ void CDrawObj::Rotate(int turns, int cx, int cy, const CRect* bounds)
         m_position.NormalizeRect();
         const int64_t diff = int64_t(bounds->right) - bounds->left - (int64_t(bounds->bottom) - bounds->top);
         const int64_t shift = turns == 1 ? diff / -2 : diff / 2;
-        m_position = CRect(Clamp32(m_position.left + shift), Clamp32(m_position.top + shift),
-                           Clamp32(m_position.right + shift), Clamp32(m_position.bottom + shift));
+        m_position = CRect(SaturateToInt(m_position.left + shift), SaturateToInt(m_position.top + shift),
+                           SaturateToInt(m_position.right + shift), SaturateToInt(m_position.bottom + shift));
     }
 }
 

@@ -19,11 +19,6 @@ namespace {
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 
-int Clamp32(int64_t v)
-{
-    return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 // The single line's rectangle: along the text by the alignment (Full keeps
 // the extent), across it the line's height from the edge the text's top faces.
 void FitSingleLine(CRect& r, int rotation, int alignment, CSize size)
@@ -34,49 +29,49 @@ void FitSingleLine(CRect& r, int rotation, int alignment, CSize size)
     case 1: {  // the start is the bottom edge
         const int64_t mid = (t + b) / 2;
         if (alignment == TextAlignRight)
-            r.bottom = Clamp32(t + w);
+            r.bottom = SaturateToInt(t + w);
         else if (alignment == TextAlignCenter) {
-            r.bottom = Clamp32(mid + w / 2);
-            r.top = Clamp32(int64_t(r.bottom) - w);
+            r.bottom = SaturateToInt(mid + w / 2);
+            r.top = SaturateToInt(int64_t(r.bottom) - w);
         } else if (alignment != TextAlignFull)
-            r.top = Clamp32(b - w);
-        r.right = Clamp32(l + h);
+            r.top = SaturateToInt(b - w);
+        r.right = SaturateToInt(l + h);
         break;
     }
     case 2: {  // the start is the right edge
         const int64_t mid = (l + rt) / 2;
         if (alignment == TextAlignRight)
-            r.right = Clamp32(l + w);
+            r.right = SaturateToInt(l + w);
         else if (alignment == TextAlignCenter) {
-            r.right = Clamp32(mid + w / 2);
-            r.left = Clamp32(int64_t(r.right) - w);
+            r.right = SaturateToInt(mid + w / 2);
+            r.left = SaturateToInt(int64_t(r.right) - w);
         } else if (alignment != TextAlignFull)
-            r.left = Clamp32(rt - w);
-        r.top = Clamp32(b - h);
+            r.left = SaturateToInt(rt - w);
+        r.top = SaturateToInt(b - h);
         break;
     }
     case 3: {  // the start is the top edge
         const int64_t mid = (t + b) / 2;
         if (alignment == TextAlignRight)
-            r.top = Clamp32(b - w);
+            r.top = SaturateToInt(b - w);
         else if (alignment == TextAlignCenter) {
-            r.top = Clamp32(mid - w / 2);
-            r.bottom = Clamp32(int64_t(r.top) + w);
+            r.top = SaturateToInt(mid - w / 2);
+            r.bottom = SaturateToInt(int64_t(r.top) + w);
         } else if (alignment != TextAlignFull)
-            r.bottom = Clamp32(t + w);
-        r.left = Clamp32(rt - h);
+            r.bottom = SaturateToInt(t + w);
+        r.left = SaturateToInt(rt - h);
         break;
     }
     default: {
         const int64_t mid = (l + rt) / 2;
         if (alignment == TextAlignRight)
-            r.left = Clamp32(rt - w);
+            r.left = SaturateToInt(rt - w);
         else if (alignment == TextAlignCenter) {
-            r.left = Clamp32(mid - w / 2);
-            r.right = Clamp32(int64_t(r.left) + w);
+            r.left = SaturateToInt(mid - w / 2);
+            r.right = SaturateToInt(int64_t(r.left) + w);
         } else if (alignment != TextAlignFull)
-            r.right = Clamp32(l + w);
-        r.bottom = Clamp32(t + h);
+            r.right = SaturateToInt(l + w);
+        r.bottom = SaturateToInt(t + h);
         break;
     }
     }
@@ -89,16 +84,16 @@ void GrowAlong(CRect& r, int rotation, int w)
         return;
     switch (rotation & 3) {
     case 1:
-        r.top = Clamp32(int64_t(r.bottom) - w);
+        r.top = SaturateToInt(int64_t(r.bottom) - w);
         break;
     case 2:
-        r.left = Clamp32(int64_t(r.right) - w);
+        r.left = SaturateToInt(int64_t(r.right) - w);
         break;
     case 3:
-        r.bottom = Clamp32(int64_t(r.top) + w);
+        r.bottom = SaturateToInt(int64_t(r.top) + w);
         break;
     default:
-        r.right = Clamp32(int64_t(r.left) + w);
+        r.right = SaturateToInt(int64_t(r.left) + w);
         break;
     }
 }
@@ -114,21 +109,21 @@ void FitBlock(CRect& r, int rotation, int64_t across, int alignment)
     switch (alignment) {
     case TextBlockMiddle: {
         const int64_t diff = across - (int64_t(hi) - lo);
-        lo = Clamp32(lo - diff / 2);
-        hi = Clamp32(int64_t(lo) + across);
+        lo = SaturateToInt(lo - diff / 2);
+        hi = SaturateToInt(int64_t(lo) + across);
         break;
     }
     case TextBlockBottom:
         if (topIsLow)
-            lo = Clamp32(int64_t(hi) - across);
+            lo = SaturateToInt(int64_t(hi) - across);
         else
-            hi = Clamp32(int64_t(lo) + across);
+            hi = SaturateToInt(int64_t(lo) + across);
         break;
     default:
         if (topIsLow)
-            hi = Clamp32(int64_t(lo) + across);
+            hi = SaturateToInt(int64_t(lo) + across);
         else
-            lo = Clamp32(int64_t(hi) - across);
+            lo = SaturateToInt(int64_t(hi) - across);
         break;
     }
 }
@@ -399,7 +394,7 @@ void CDrawText::Refresh()
         const int64_t cx = (int64_t(r.left) + r.right) / 2;
         const int64_t cy = (int64_t(r.top) + r.bottom) / 2;
         const int64_t half = GetRadius() + h;
-        r = CRect(Clamp32(cx - half), Clamp32(cy - half), Clamp32(cx + half), Clamp32(cy + half));
+        r = CRect(SaturateToInt(cx - half), SaturateToInt(cy - half), SaturateToInt(cx + half), SaturateToInt(cy + half));
         break;
     }
     case TextMultiLine: {
@@ -446,7 +441,7 @@ void CDrawText::GetDeviceRect(DeviceContext* dc, const PrintPosition& pos, CRect
         const int64_t half = int64_t(DocLengthToDeviceX(GetRadius(), dc)) + extent(text).cy;
         const int64_t cx = (int64_t(out.left) + out.right) / 2;
         const int64_t cy = (int64_t(out.top) + out.bottom) / 2;
-        out = CRect(Clamp32(cx - half), Clamp32(cy - half), Clamp32(cx + half), Clamp32(cy + half));
+        out = CRect(SaturateToInt(cx - half), SaturateToInt(cy - half), SaturateToInt(cx + half), SaturateToInt(cy + half));
         break;
     }
     case TextMultiLine: {
@@ -685,8 +680,8 @@ void CDrawText::DrawCircle(DrawView* view, DeviceContext* dc, const std::string&
         i += n;
     }
     const int n = static_cast<int>(std::min<size_t>(chars.size(), INT32_MAX));
-    const int cx = Clamp32((int64_t(rect.left) + rect.right) / 2);
-    const int cy = Clamp32((int64_t(rect.top) + rect.bottom) / 2);
+    const int cx = SaturateToInt((int64_t(rect.left) + rect.right) / 2);
+    const int cy = SaturateToInt((int64_t(rect.top) + rect.bottom) / 2);
     for (int k = 0; k < n; ++k) {
         const double angle = textlayout::CharacterAngle(layout, k, n);
         LOGFONT charFont = font;

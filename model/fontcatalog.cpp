@@ -2,7 +2,6 @@
 
 #include "model/document.h"
 #include "platform/numbers.h"
-#include "print/printer_fonts.h"
 #include "res/strings.h"
 
 #include <algorithm>
@@ -55,11 +54,6 @@ std::span<const int> PointTable(int sizeKind)
 
 bool IsCellKind(int k) { return k == DeviceFontSizeCell || k == DeviceFontSizeCell2; }
 bool IsTableKind(int k) { return k >= DeviceFontSizeTable10 && k <= DeviceFontSizeTable8; }
-
-int ClampInt64(int64_t v)
-{
-    return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
-}
 
 }  // namespace
 
@@ -207,7 +201,7 @@ int FontEntry::NearestSizeTenths(int v, const FontResolution& res, int* index) c
         int64_t result = int64_t(v) * 10;
         result = std::max<int64_t>(result, MulDiv64(m_nMinHeight, 7200, dpiY));
         result = std::min<int64_t>(result, MulDiv64(m_nMaxHeight, 7200, dpiY));
-        return ClampInt64(result);
+        return SaturateToInt(result);
     }
     if (IsTableKind(m_nSizeKind)) {
         int64_t nearest = 0;
@@ -229,7 +223,7 @@ int FontEntry::NearestSizeTenths(int v, const FontResolution& res, int* index) c
             for (int e : table) {
                 const int64_t c = int64_t(j) * e * 10;
                 if (c == v)
-                    return ClampInt64(c * 10);
+                    return SaturateToInt(c * 10);
                 const int64_t d = std::llabs(c - v);
                 if (d < bestDistance) {
                     bestDistance = d;
@@ -239,7 +233,7 @@ int FontEntry::NearestSizeTenths(int v, const FontResolution& res, int* index) c
                     break;
             }
         }
-        return ClampInt64(nearest * 10);
+        return SaturateToInt(nearest * 10);
     }
     return 0;
 }
@@ -268,7 +262,7 @@ CSize FontEntry::GetDeviceCellSize(int s, int p, const FontResolution& res) cons
         // the base cell, never a cell of no dots.
         const int n = std::max(1, MulDiv64(MulDiv64(p, res.dpiY, 7200), 1, m_nCellHeight));
         const int m = s ? std::max(1, MulDiv64(s, n, 10000)) : n;
-        return CSize(ClampInt64(int64_t(m) * m_nCellWidth), ClampInt64(int64_t(n) * m_nCellHeight));
+        return CSize(SaturateToInt(int64_t(m) * m_nCellWidth), SaturateToInt(int64_t(n) * m_nCellHeight));
     }
     if (m_nSizeKind == DeviceFontSizeRanged) {
         const int h = MulDiv64(p, res.dpiY, 7200);
@@ -305,7 +299,7 @@ CSize FontEntry::GetDeviceTextExtent(int stretch, int size, const std::string& t
     int64_t width = n * cell.cx;
     if (m_nCellWidth > 0)
         width += ((n - 1) * m_nGap * cell.cx) / m_nCellWidth;
-    return CSize(ClampInt64(width), cell.cy);
+    return CSize(SaturateToInt(width), cell.cy);
 }
 
 CSize FontEntry::GetDeviceTextExtent(int stretch, int size, const std::string& text, const CMXDoc* doc) const
@@ -535,8 +529,41 @@ void FontCatalog::AddDeviceFont(const DeviceFontRow& row, const char* makerWord)
 
 int FontCatalog::AddDeviceFonts(int language, int xDpi, const std::string& makerWord)
 {
-    return ::AddDeviceFonts(language, xDpi, makerWord,
-                            [this](const DeviceFontRow& row, const char* maker) { AddDeviceFont(row, maker); });
+    const PrinterLanguageFacts* facts = GetPrinterLanguageFacts();
+    if (!facts)
+        return 0;
+    int count = 0;
+    for (const DeviceFontRow& row : facts->ResidentFonts(language, xDpi)) {
+        AddDeviceFont(row, makerWord.empty() ? nullptr : makerWord.c_str());
+        ++count;
+    }
+    return count;
+}
+
+std::string DeviceFontFaceName(const DeviceFontRow& row, const char* makerWord)
+{
+    const std::string name = row.faceName;
+    if (!makerWord)
+        return name;
+    const size_t blank = name.find(' ');
+    if (blank == std::string::npos || blank < 1)
+        return name;
+    return makerWord + name.substr(blank);
+}
+
+namespace {
+const PrinterLanguageFacts* g_languageFacts = nullptr;
+}  // namespace
+
+const PrinterLanguageFacts* SetPrinterLanguageFacts(const PrinterLanguageFacts* facts)
+{
+    std::swap(g_languageFacts, facts);
+    return facts;
+}
+
+const PrinterLanguageFacts* GetPrinterLanguageFacts()
+{
+    return g_languageFacts;
 }
 
 void FontCatalog::RemoveDeviceFonts()
@@ -591,7 +618,7 @@ bool FontCatalog::CreateObjectFont(LOGFONT& out, const LOGFONT& templ, DeviceCon
     int64_t width = std::llabs((int64_t(w) * dpiX) / 7200);
     // A text too small for one device unit still gets one, not the default size.
     height = std::max<int64_t>(1, std::llabs(height));
-    out.lfHeight = -ClampInt64(height);
+    out.lfHeight = -SaturateToInt(height);
 
     if (w == 0 || w < 0) {
         LOGFONT probe = out;
@@ -611,6 +638,6 @@ bool FontCatalog::CreateObjectFont(LOGFONT& out, const LOGFONT& templ, DeviceCon
         }
     }
     // The device context takes the average character width as a positive value.
-    out.lfWidth = ClampInt64(width);
+    out.lfWidth = SaturateToInt(width);
     return true;
 }

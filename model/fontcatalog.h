@@ -10,10 +10,10 @@
 // with the vertical, widths with the horizontal dots per inch).
 #pragma once
 
+#include "model/language_facts.h"
 #include "platform/dc.h"
 #include "platform/fonts.h"
 #include "platform/geometry.h"
-#include "print/printer_tables.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "model/labelformat.h"
 
+#include "model/language_facts.h"
 #include "model/mxapp.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
@@ -272,17 +273,11 @@ bool CLabelFormat::IsDevModeCompatible(const DevModeBlock& other) const
 
 // ---- Layout arithmetic ----
 
-namespace {
-// Lengths are summed in 64 bits and kept within int, so damaged sizes cannot overflow.
-int Clamp(int64_t v)
-{
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int(v);
-}
-}  // namespace
+// Lengths are summed in 64 bits and kept within int (SaturateToInt), so damaged sizes cannot overflow.
 
 int CLabelFormat::GetLabelsPerPage() const
 {
-    return Clamp(int64_t(m_nRows) * m_nColumns);
+    return SaturateToInt(int64_t(m_nRows) * m_nColumns);
 }
 
 CPoint CLabelFormat::GetLabelCell(int index) const
@@ -346,8 +341,8 @@ CPoint CLabelFormat::GetLabelOrigin(int index) const
     const CPoint cell = GetLabelCell(index);
     const int64_t c = cell.x, r = cell.y;
     if (!m_blockLayout.enabled) {
-        return CPoint(Clamp(int64_t(m_nOffsetX) + m_nLeftMargin + c * (int64_t(m_nLabelWidth) + m_nHGap)),
-                      Clamp(int64_t(m_nOffsetY) + m_nTopMargin + r * (int64_t(m_nLabelHeight) + m_nVGap)));
+        return CPoint(SaturateToInt(int64_t(m_nOffsetX) + m_nLeftMargin + c * (int64_t(m_nLabelWidth) + m_nHGap)),
+                      SaturateToInt(int64_t(m_nOffsetY) + m_nTopMargin + r * (int64_t(m_nLabelHeight) + m_nVGap)));
     }
     if (m_nStartCorner < 0 || m_nStartCorner > 3)
         return cell;
@@ -359,9 +354,9 @@ CPoint CLabelFormat::GetLabelOrigin(int index) const
     const bool top = m_nStartCorner == 0 || m_nStartCorner == 1;
     const int64_t kC = left ? c / cpb : (C - 1) / cpb - (C - 1 - c) / cpb;
     const int64_t kR = top ? r / rpb : (R - 1) / rpb - (R - 1 - r) / rpb;
-    return CPoint(Clamp(int64_t(m_nLeftMargin) + m_nOffsetX + c * m_nLabelWidth + (c - kC) * m_nHGap +
+    return CPoint(SaturateToInt(int64_t(m_nLeftMargin) + m_nOffsetX + c * m_nLabelWidth + (c - kC) * m_nHGap +
                         kC * m_blockLayout.blockHGap),
-                  Clamp(int64_t(m_nTopMargin) + m_nOffsetY + r * m_nLabelHeight + (r - kR) * m_nVGap +
+                  SaturateToInt(int64_t(m_nTopMargin) + m_nOffsetY + r * m_nLabelHeight + (r - kR) * m_nVGap +
                         kR * m_blockLayout.blockVGap));
 }
 
@@ -373,10 +368,10 @@ CPoint CLabelFormat::GetLabelOriginOnDevice(int index, int logPixelsX, int logPi
     auto toDevice = [](int v, int dpi) {
         const int64_t n = int64_t(v) * dpi * 10;
         const int64_t q = (n >= 0 ? n + 12701 : n - 12701) / 25402;
-        return Clamp(q);
+        return SaturateToInt(q);
     };
-    return CPoint(Clamp(int64_t(toDevice(p.x, logPixelsX)) - physicalOffsetX),
-                  Clamp(int64_t(toDevice(p.y, logPixelsY)) - physicalOffsetY));
+    return CPoint(SaturateToInt(int64_t(toDevice(p.x, logPixelsX)) - physicalOffsetX),
+                  SaturateToInt(int64_t(toDevice(p.y, logPixelsY)) - physicalOffsetY));
 }
 
 CSize CLabelFormat::CalcAutoPageSize() const
@@ -389,7 +384,7 @@ CSize CLabelFormat::CalcAutoPageSize() const
         width += (C - 1) / m_blockLayout.SafeColumns() * (int64_t(m_blockLayout.blockHGap) - m_nHGap);
         height += (R - 1) / m_blockLayout.SafeRows() * (int64_t(m_blockLayout.blockVGap) - m_nVGap);
     }
-    return CSize(Clamp(width), Clamp(height));
+    return CSize(SaturateToInt(width), SaturateToInt(height));
 }
 
 int CLabelFormat::GetViewRotation() const
@@ -404,5 +399,5 @@ void CLabelFormat::SetViewRotation(int rotation)
 
 bool CLabelFormat::PrintsThroughGdi() const
 {
-    return m_nPrinterLanguage == 0 || GetSetting(kSettingPrintThroughDriver) == "Y";
+    return m_nPrinterLanguage == kSystemPrinterLanguage || GetSetting(kSettingPrintThroughDriver) == "Y";
 }

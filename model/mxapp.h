@@ -12,7 +12,6 @@
 
 struct LOGFONT;
 class CLabelFormat;
-class CPrinterList;
 class DevModeBlock;
 
 class CMXApp {
@@ -98,15 +97,6 @@ public:
     // `valueName` of section `subKey` (the root key is not used); empty when absent.
     static std::string ReadRegistryString(const std::string& rootKey, const std::string& subKey,
                                           const std::string& valueName);
-
-    // Printers of the spooler (defined by the print engine, which owns the catalogue).
-    // The printer catalogue of the process (the original's m_printers).
-    static CPrinterList& Printers();
-    static std::string GetPrinterPortText(const std::string& printerName, const CLabelFormat* format);
-    static std::string GetPrinterPortName(const std::string& printerName);
-    static bool EnumInstalledPrinters(std::vector<std::string>& names);
-    // The printer's default settings; an empty block when they cannot be read.
-    static DevModeBlock GetPrinterDevMode(const std::string& printerName);
 };
 
 // The application object of the process: the one registered with SetMxApp,

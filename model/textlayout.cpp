@@ -1,6 +1,7 @@
 #include "model/textlayout.h"
 
 #include "platform/codepage.h"
+#include "platform/numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +13,6 @@ namespace textlayout {
 namespace {
 
 constexpr double kPi = 3.1415926535;
-
-// Sums of coordinates in 64 bits, held to the 32-bit range.
-int Clamp32(int64_t v)
-{
-    return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 int Trunc(double v)
 {
@@ -143,13 +138,13 @@ CRect LineRect(const CRect& object, int rotation, int alignment, int index, int 
     const int64_t l = object.left, t = object.top, r = object.right, b = object.bottom;
     switch (rotation & 3) {
     case 1:  // reading upwards from the bottom, the top facing left
-        return CRect(Clamp32(l + c0), Clamp32(b - a0 - length), Clamp32(l + c1), Clamp32(b - a0));
+        return CRect(SaturateToInt(l + c0), SaturateToInt(b - a0 - length), SaturateToInt(l + c1), SaturateToInt(b - a0));
     case 2:  // reading leftwards from the right, the top facing down
-        return CRect(Clamp32(r - a0 - length), Clamp32(b - c1), Clamp32(r - a0), Clamp32(b - c0));
+        return CRect(SaturateToInt(r - a0 - length), SaturateToInt(b - c1), SaturateToInt(r - a0), SaturateToInt(b - c0));
     case 3:  // reading downwards from the top, the top facing right
-        return CRect(Clamp32(r - c1), Clamp32(t + a0), Clamp32(r - c0), Clamp32(t + a0 + length));
+        return CRect(SaturateToInt(r - c1), SaturateToInt(t + a0), SaturateToInt(r - c0), SaturateToInt(t + a0 + length));
     default:
-        return CRect(Clamp32(l + a0), Clamp32(t + c0), Clamp32(l + a0 + length), Clamp32(t + c1));
+        return CRect(SaturateToInt(l + a0), SaturateToInt(t + c0), SaturateToInt(l + a0 + length), SaturateToInt(t + c1));
     }
 }
 
@@ -162,12 +157,12 @@ CRect MirrorLineRect(const CRect& line, const CRect& object, int rotation, int m
     CRect out = line;
     if (horizontal) {
         const int64_t sum = int64_t(object.left) + object.right;
-        out.left = Clamp32(sum - line.right);
-        out.right = Clamp32(sum - line.left);
+        out.left = SaturateToInt(sum - line.right);
+        out.right = SaturateToInt(sum - line.left);
     } else {
         const int64_t sum = int64_t(object.top) + object.bottom;
-        out.top = Clamp32(sum - line.bottom);
-        out.bottom = Clamp32(sum - line.top);
+        out.top = SaturateToInt(sum - line.bottom);
+        out.bottom = SaturateToInt(sum - line.top);
     }
     return out;
 }

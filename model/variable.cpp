@@ -259,7 +259,7 @@ int CVariable::GetRowsPerValue() const
         return 0;  // counts of a damaged file: nothing the printer could count
     const int columns = fmt.SafeColumns();
     if (n % columns == 0)
-        return static_cast<int>(std::min<int64_t>(n / columns, INT32_MAX));
+        return SaturateToInt(n / columns);
     if (n > 0 && n <= columns && columns % n == 0)
         return 1;
     return 0;

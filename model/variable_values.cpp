@@ -11,7 +11,7 @@
 #include "model/variable.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
-#include "print/prndriver.h"
+#include "model/document_driver.h"
 #include "res/strings.h"
 
 #include <algorithm>
@@ -377,7 +377,7 @@ std::string CVariable::ComputeClockText(bool date, CDrawObj* object, int clockFl
     std::string text;
     if (UsesPrinterClock(object, clockFlag)) {
         CMXDoc* doc = m_pDocument ? m_pDocument : object->m_pDocument;
-        CPrnDriver* driver = doc->GetDriver();
+        DocumentDriver* driver = doc->GetDriver();
         const int index = MxAtoi(GetVariableProperty(VarPropClockFormat));
         if (date)
             driver->FormatClockDate(text, static_cast<std::time_t>(t), index);
@@ -434,7 +434,7 @@ bool RunPrivateScript(CScriptHost& host, const CVariable& v, std::string& out)
 
 std::string CVariable::GetScriptValue()
 {
-    CPrnDriver* driver = m_pDocument ? m_pDocument->GetDriver() : nullptr;
+    DocumentDriver* driver = m_pDocument ? m_pDocument->GetDriver() : nullptr;
     CScriptHost* host = driver ? driver->GetScriptHost() : nullptr;
     std::string text;
     if (!host || !RunPrivateScript(*host, *this, text))

@@ -53,9 +53,7 @@ int MxAtoi(const char* s)
         if (v > int64_t(INT_MAX) + 1)
             v = int64_t(INT_MAX) + 1;  // saturated; keep reading the digits
     }
-    if (neg)
-        return v > int64_t(INT_MAX) ? INT_MIN : int(-v);
-    return v > INT_MAX ? INT_MAX : int(v);
+    return SaturateToInt(neg ? -v : v);
 }
 
 int MxAtoi(const std::string& s)

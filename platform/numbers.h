@@ -2,9 +2,25 @@
 // atof and printf-style formatting that always use '.' as decimal point.
 #pragma once
 
+#include <charconv>
+#include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+
+// A 64-bit value held to the int range (INT_MAX above it, INT_MIN below it).
+constexpr int SaturateToInt(int64_t v)
+{
+    return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : int(v));
+}
+
+// Appends the decimal text of a number ("-12"), whatever the locale.
+inline void AppendDecimal(std::string& out, int64_t v)
+{
+    char buf[24];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
 
 // (a × b) / c with a 64-bit product, rounded half away from zero;
 // -1 when c is 0 or the result does not fit in 32 bits.

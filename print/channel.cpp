@@ -2,6 +2,7 @@
 
 #include "model/mxapp.h"
 #include "platform/codepage.h"
+#include "platform/msgbox.h"
 #include "platform/cups/job_status.h"
 #include "platform/cups/spooler.h"
 #include "platform/numbers.h"
@@ -37,11 +38,35 @@ int ConfirmTimeoutMs()
     return seconds > 0 && seconds < 24 * 3600 ? seconds * 1000 : 120000;
 }
 
+SpoolerWaitObserver& WaitObserver()
+{
+    static SpoolerWaitObserver observer;
+    return observer;
+}
+
+// Set when the observer ended the last wait of the default confirmation.
+bool g_waitCancelled = false;
+
 bool ConfirmCupsJob(const std::string& queue, int jobId, std::string* why)
 {
-    switch (WaitForCupsJob(queue, jobId, ConfirmTimeoutMs(), why)) {
+    g_waitCancelled = false;
+    const SpoolerWaitObserver observer = WaitObserver();
+    SpoolerWaitPoll poll;
+    if (observer)
+        poll = [&](const SpoolerWaitReport& r) {
+            return observer(SpoolerWaitNotice{queue, jobId, r.problem, r.message, false});
+        };
+    const SpoolerJobOutcome outcome = WaitForCupsJob(queue, jobId, ConfirmTimeoutMs(), why, 100, poll);
+    if (observer)
+        observer(SpoolerWaitNotice{queue, jobId, {}, {}, true});
+    switch (outcome) {
     case SpoolerJobOutcome::Completed:
         return true;
+    case SpoolerJobOutcome::Cancelled:
+        g_waitCancelled = true;
+        break;
+    case SpoolerJobOutcome::NotAnswering:
+        return false;  // remembered: cancelled once the spooler answers again
     case SpoolerJobOutcome::Failed:
     case SpoolerJobOutcome::TimedOut:
         break;
@@ -60,6 +85,8 @@ SpoolerJobConfirmer& JobConfirmer()
 
 const char* const kDefaultDocumentName = "Mervantix";
 
+std::string g_lastFailure;
+
 // Writes are handed to the sink in blocks of about this size.
 constexpr size_t kBlockSize = 64 * 1024;
 
@@ -76,6 +103,29 @@ std::string DesktopFolder()
     return QStringToCodePage(desktop);
 }
 
+// Why a queue did not take a job, from the kind of the spooler's refusal.
+std::string RefusalText(const std::string& queue, SpoolerError kind, const std::string& error)
+{
+    switch (kind) {
+    case SpoolerError::NoSuchQueue:
+        return "the printer queue " + queue + " does not exist";
+    case SpoolerError::NotAnswering:
+        return "the spooler does not answer" + (error.empty() ? std::string() : " (" + error + ")");
+    case SpoolerError::NotAccepting:
+        return "the printer queue " + queue + " refuses jobs";
+    case SpoolerError::FormatRefused:
+        return "the printer queue " + queue + " refuses the document format (raw printer data)";
+    case SpoolerError::Other:
+        break;
+    }
+    return "cannot open the printer " + queue + (error.empty() ? std::string() : ": " + error);
+}
+
+std::string LostJobText(int jobId)
+{
+    return "the spooler stopped answering; job " + std::to_string(jobId) + " may still print";
+}
+
 }  // namespace
 
 OutputFileDialog SetOutputFileDialog(OutputFileDialog dialog)
@@ -90,6 +140,43 @@ SpoolerJobConfirmer SetSpoolerJobConfirmer(SpoolerJobConfirmer confirmer)
     SpoolerJobConfirmer old = std::move(JobConfirmer());
     JobConfirmer() = confirmer ? std::move(confirmer) : SpoolerJobConfirmer(ConfirmCupsJob);
     return old;
+}
+
+SpoolerWaitObserver SetSpoolerWaitObserver(SpoolerWaitObserver observer)
+{
+    SpoolerWaitObserver old = std::move(WaitObserver());
+    WaitObserver() = std::move(observer);
+    return old;
+}
+
+std::string PrinterFailedText(const std::string& reason)
+{
+    std::string text = LoadResString(11006);
+    if (reason.empty())
+        return text;
+    std::string line = reason;
+    if (line[0] >= 'a' && line[0] <= 'z')
+        line[0] = char(line[0] - 'a' + 'A');
+    const char last = line.back();
+    if (last != '.' && last != '!' && last != '?')
+        line += '.';
+    return text + "\n" + line;
+}
+
+void ReportPrinterFailure(const std::string& reason)
+{
+    g_lastFailure = reason;
+    AfxMessageBox(PrinterFailedText(reason), MB_OK | MB_ICONEXCLAMATION);
+}
+
+const std::string& LastPrinterFailure()
+{
+    return g_lastFailure;
+}
+
+void ForgetPrinterFailure()
+{
+    g_lastFailure.clear();
 }
 
 int SetJobConfirmTimeout(int ms)
@@ -285,7 +372,8 @@ bool CPrnChannel::SinkWrite(const void* data, size_t length)
         return false;
     }
     if (!m_job->Write(data, length)) {
-        Fail("the spooler refused the data: " + m_job->LastError());
+        Fail(m_job->SpoolerLost() ? LostJobText(m_job->JobId())
+                                  : "the spooler refused the data: " + m_job->LastError());
         return false;
     }
     return true;
@@ -435,17 +523,20 @@ int CPrnChannel::OpenSpooler()
     m_strQueue = entry && !entry->m_strQueueName.empty() ? entry->m_strQueueName : CodePageToUtf8(m_strPrinterName);
 
     Spooler& spooler = ActiveSpooler();
+    // Jobs given up on while the spooler did not answer go first.
+    if (&spooler == &CupsSpooler())
+        CancelForgottenCupsJobs();
     const std::optional<SpoolerPrinter> printer = spooler.GetPrinter(m_strQueue);
     if (!printer) {
-        Fail("cannot open the printer " + m_strQueue + ": " + spooler.LastError());
+        Fail(RefusalText(m_strQueue, spooler.LastErrorKind(), spooler.LastError()));
         return PrnOpenFailed;
     }
     if (printer->state == kSpoolerStateStopped) {
-        Fail("the printer " + m_strQueue + " is stopped");
+        Fail("the printer queue " + m_strQueue + " is stopped");
         return PrnOpenFailed;
     }
     if (!printer->acceptingJobs) {
-        Fail("the printer " + m_strQueue + " does not accept jobs");
+        Fail("the printer queue " + m_strQueue + " refuses jobs");
         return PrnOpenFailed;
     }
     m_strPort = printer->port;
@@ -459,9 +550,12 @@ bool CPrnChannel::StartSpoolerDocument(const std::string& name)
 {
     m_strCurrentDocument = name;
     std::string error;
-    m_job = ActiveSpooler().StartRawJob(m_strQueue, CodePageToUtf8(name), &error);
+    Spooler& spooler = ActiveSpooler();
+    m_job = spooler.StartRawJob(m_strQueue, CodePageToUtf8(name), &error);
     if (!m_job) {
-        Fail("the printer " + m_strQueue + " did not take the job: " + error);
+        const SpoolerError kind = spooler.LastErrorKind();
+        Fail(kind == SpoolerError::Other ? "the printer queue " + m_strQueue + " did not take the job: " + error
+                                         : RefusalText(m_strQueue, kind, error));
         return false;
     }
     m_jobIds.push_back(m_job->JobId());
@@ -474,7 +568,7 @@ bool CPrnChannel::FinishSpoolerDocument()
     if (!job)
         return false;
     if (!job->Finish()) {
-        Fail("the spooler did not take the job: " + job->LastError());
+        Fail(job->SpoolerLost() ? LostJobText(job->JobId()) : "the spooler did not take the job: " + job->LastError());
         return false;
     }
     m_finishedJobs.push_back(job->JobId());
@@ -504,7 +598,9 @@ int CPrnChannel::CloseSpooler()
     for (int id : finished) {
         std::string why;
         if (!JobConfirmer()(m_strQueue, id, &why)) {
-            Fail("the job did not print: " + why);
+            m_bCancelled = g_waitCancelled;
+            g_waitCancelled = false;
+            Fail(m_bCancelled ? why : "the job did not print: " + why);
             return 0;
         }
     }

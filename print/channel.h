@@ -62,6 +62,32 @@ SpoolerJobConfirmer SetSpoolerJobConfirmer(SpoolerJobConfirmer confirmer);
 // returns to the default. Returns the previous value.
 int SetJobConfirmTimeout(int ms);
 
+// Hears the wait for a finished spooler job's outcome: on every poll, what
+// the spooler reports (`problem` is empty while nothing stands in the way),
+// and once more with `ended` set when the wait is over. Answering false ends
+// the wait: the job is cancelled and the channel counts as cancelled.
+struct SpoolerWaitNotice {
+    std::string queue;    // UTF-8
+    int jobId = 0;
+    std::string problem;  // e.g. "the printer cannot be reached: ..."
+    std::string message;  // the queue's own status text
+    bool ended = false;
+};
+using SpoolerWaitObserver = std::function<bool(const SpoolerWaitNotice& notice)>;
+// Installs the observer of the default confirmation (none by default);
+// returns the previous one.
+SpoolerWaitObserver SetSpoolerWaitObserver(SpoolerWaitObserver observer);
+
+// The text of a failed print: message 11006, then the reason on a line of
+// its own (the reason's first letter raised, a full stop added).
+std::string PrinterFailedText(const std::string& reason);
+// Shows that text in a message box and keeps the reason for
+// LastPrinterFailure (an empty reason shows message 11006 alone).
+void ReportPrinterFailure(const std::string& reason);
+// The reason of the last failed print (empty when none was reported).
+const std::string& LastPrinterFailure();
+void ForgetPrinterFailure();
+
 class CPrnChannel {
 public:
     // A file channel.
@@ -97,6 +123,9 @@ public:
     // The first error (empty while there is none).
     bool HasFailed() const { return !m_strError.empty(); }
     const std::string& GetError() const { return m_strError; }
+    // True when the user ended the wait for the spooler's answer (the job was
+    // cancelled; HasFailed is then true as well).
+    bool WasCancelled() const { return m_bCancelled; }
 
     PrnChannelKind GetKind() const { return m_kind; }
     const std::string& GetPrinterName() const { return m_strPrinterName; }
@@ -143,6 +172,7 @@ private:
     std::string m_strNextDocument;
     std::string m_strError;
     bool m_bOpened = false;  // Open was called
+    bool m_bCancelled = false;
     std::string m_buffer;    // bytes not yet handed to the sink (file and spooler kinds)
 
     // Spooler kind.

@@ -4,6 +4,7 @@
 
 #include "platform/devmode.h"
 #include "platform/numbers.h"
+#include "print/printer_language.h"
 #include "print/printer_tables.h"
 
 namespace {
@@ -34,6 +35,17 @@ bool Fits(const DevModeShape& dm, uint16_t spec, uint16_t extra)
     return dm.present && dm.specVersion == spec && dm.driverExtra == extra;
 }
 
+// The speed range and media lock that the language's row gives its printers.
+void TakeLanguageRange(LanguageDetection& out)
+{
+    const PrinterLanguageRow* row = FindPrinterLanguage(out.language);
+    if (!row || row->mediaMethodLock < 0)
+        return;
+    out.mediaMethodLock = row->mediaMethodLock;
+    out.speedMin = row->speedMin;
+    out.speedMax = row->speedMax;
+}
+
 // The model table's rule for the row's language.
 void ApplyModelRow(const PrinterModelRow& row, const DevModeShape& dm, LanguageDetection& out)
 {
@@ -42,36 +54,31 @@ void ApplyModelRow(const PrinterModelRow& row, const DevModeShape& dm, LanguageD
     if (!dm.present)
         return;
     switch (row.language) {
-    case 2:
-    case 4:
-    case 16:
+    case LanguageDplDevice:
+    case LanguageDplDevice4:
+    case LanguageDplDevice16:
         if (Fits(dm, 0x400, 1172) || Fits(dm, 0x401, 1272))
             out.language = row.language;
         break;
-    case 1:
+    case LanguageZpl:
+    case LanguageTpcl:
         if (Fits(dm, 0x400, 1208) || Fits(dm, 0x401, 1308))
-            out.language = 1;
+            out.language = row.language;
         break;
-    case 9:
+    case LanguageSbpl:
         if (Fits(dm, 0x400, 1184) || Fits(dm, 0x401, 1284))
-            out.language = 9;
+            out.language = row.language;
         break;
-    case 10:
-        if (Fits(dm, 0x400, 1208) || Fits(dm, 0x401, 1308))
-            out.language = 10;
+    case LanguageIpl:
+        out.language = row.language;
+        TakeLanguageRange(out);
         break;
-    case 7:
-        out.language = 7;
-        out.mediaMethodLock = 0;
-        out.speedMin = 20;
-        out.speedMax = 80;
-        break;
-    case 3:
-    case 11:
-    case 15:
+    case LanguageTspl:
+    case LanguageEpl:
+    case LanguageEplPostek:
         out.language = row.language;
         break;
-    default:  // 12, 13: printed through the Windows driver
+    default:  // LanguageSystemIntermec, LanguageSystemDatamax: printed through the Windows driver
         break;
     }
 }
@@ -102,52 +109,48 @@ LanguageDetection DetectPrinterLanguage(const std::string& name, const DevModeSh
     }
     // 2, 3. Prefixes that decide alone.
     if (StartsWith(name, "BY BTP")) {
-        out.language = 8;
-        out.mediaMethodLock = 2;
-        out.speedMin = 35;
-        out.speedMax = 55;
+        out.language = LanguageDplFormat;
+        TakeLanguageRange(out);
         return out;
     }
     if (StartsWith(name, "Label Dr.")) {
-        out.language = 5;
-        out.mediaMethodLock = 0;
-        out.speedMin = 10;
-        out.speedMax = 60;
+        out.language = LanguageDplArgox;
+        TakeLanguageRange(out);
         return out;
     }
     // 4. Godex: decided as soon as device settings are there.
     if (StartsWith(name, "Godex EZ-") && dm.present) {
         if (Fits(dm, 0x400, 1410) || Fits(dm, 0x401, 2052))
-            out.language = 6;
+            out.language = LanguageEzpl;
         if (name == "Godex EZ-2 203dpi" || name == "Godex EZ-4 203dpi")
-            out.language = 0;
+            out.language = LanguageSystem;
         return out;
     }
     // 5.
     if (StartsWith(name, "TSC T") && (Fits(dm, 0x400, 553) || Fits(dm, 0x401, 553) || Fits(dm, 0x401, 1049))) {
-        out.language = 14;
+        out.language = LanguageTsplDevice;
         return out;
     }
     // 6, 7.
     if (StartsWithNoCase(name, "postek ")) {
-        out.language = 15;
+        out.language = LanguageEplPostek;
         return out;
     }
     if (StartsWithNoCase(name, "tavro ")) {
-        out.language = 11;
+        out.language = LanguageEpl;
         return out;
     }
     // 8 to 10.
     if ((StartsWith(name, "Intermec") || StartsWith(name, "easycoder")) && Fits(dm, 0x401, 1320)) {
-        out.language = 11;
+        out.language = LanguageEpl;
         return out;
     }
     if (StartsWith(name, "FARS ") && Fits(dm, 0x401, 1049)) {
-        out.language = 17;
+        out.language = LanguageSbplFars;
         return out;
     }
     if (StartsWith(name, "Argox ") && Fits(dm, 0x401, 1276)) {
-        out.language = 19;
+        out.language = LanguageEplArgox;
         return out;
     }
     // 11. Known models.
@@ -184,5 +187,6 @@ int ResolutionFromDriverName(const std::string& driverName)
 
 bool IsKnownPrinterLanguage(int language)
 {
-    return (language >= 0 && language <= 17) || language == 19 || language == 101 || language == 102;
+    const PrinterLanguageRow* row = FindPrinterLanguage(language);
+    return row && row->detected;
 }

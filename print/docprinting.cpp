@@ -1,6 +1,6 @@
 #include "print/docprinting.h"
 
-#include "drivers/driverfamily.h"
+#include "print/printer_language.h"
 #include "print/printerlist.h"
 #include "print/prndriverwin.h"
 
@@ -24,8 +24,10 @@ DocPrinterEntry MakeDocPrinterEntry(const CPrinterInfo& info)
 
 CPrnDriver* MakePrinterDriver(CMXDoc& doc, int languageId)
 {
-    if (CPrnDriver* driver = CreateLanguageDriver(doc, languageId))
-        return driver;
+    const PrinterLanguageRow* row = FindPrinterLanguage(languageId);
+    if (row && row->makeDriver)
+        if (CPrnDriver* driver = row->makeDriver(doc))
+            return driver;
     return new CPrnDriverWin(&doc);
 }
 
@@ -74,5 +76,6 @@ CDocumentPrinting& DocumentPrintingServices()
 
 DocumentPrinting* InstallDocumentPrinting()
 {
+    SetPrinterLanguageFacts(&PrinterLanguageTableFacts());
     return SetDocumentPrinting(&DocumentPrintingServices());
 }

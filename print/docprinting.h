@@ -7,16 +7,17 @@
 
 #include "model/document.h"
 #include "print/printer_info.h"
+#include "print/prndriver.h"
 
 #include <functional>
 
 // The catalogue entry as the document sees it.
 DocPrinterEntry MakeDocPrinterEntry(const CPrinterInfo& info);
 
-// The driver object of a label language: the command-language driver of the
-// factory table where the program has one (1 ZPL, 200 the printer that prints
-// nothing, ...), else the driver that prints through the system driver (0,
-// 12, 13, 18, every id without a class of its own). Never null.
+// The driver object of a label language: the driver that the language's row
+// makes (PrinterLanguageTable, filled in by the driver library), else the
+// driver that prints through the system driver (every id without a class of
+// its own). Never null.
 CPrnDriver* MakePrinterDriver(CMXDoc& doc, int languageId);
 
 class CDocumentPrinting : public DocumentPrinting {
@@ -39,5 +40,6 @@ private:
 
 // The process's services (one instance for the life of the process).
 CDocumentPrinting& DocumentPrintingServices();
-// Installs them for every document; returns the services installed before.
+// Installs them, and the language table's facts (resident fonts, default
+// human-readable fonts), for every document; returns the services installed before.
 DocumentPrinting* InstallDocumentPrinting();

@@ -10,14 +10,3 @@ int AddDeviceFonts(int language, int xDpi, const std::string& makerWord, const D
     }
     return count;
 }
-
-std::string DeviceFontFaceName(const DeviceFontRow& row, const char* makerWord)
-{
-    const std::string name = row.faceName;
-    if (!makerWord)
-        return name;
-    const size_t blank = name.find(' ');
-    if (blank == std::string::npos || blank < 1)
-        return name;
-    return makerWord + name.substr(blank);
-}

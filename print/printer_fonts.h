@@ -13,7 +13,3 @@ using DeviceFontSink = std::function<void(const DeviceFontRow& row, const char* 
 // Hands the resident fonts of a printer of this language and x resolution to
 // `add`, in table order; returns how many. An empty maker word is passed as null.
 int AddDeviceFonts(int language, int xDpi, const std::string& makerWord, const DeviceFontSink& add);
-
-// The face name a row is offered under: with a maker word and a blank at
-// position 1 or later, the maker word followed by the name from that blank on.
-std::string DeviceFontFaceName(const DeviceFontRow& row, const char* makerWord);

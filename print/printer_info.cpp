@@ -54,19 +54,12 @@ std::string PaperName(const std::string& utf8)
 
 void ApplyLanguageExtras(int language, CPrinterInfo& p)
 {
-    // The speed ranges and media lock that the detection rules give these languages.
-    if (language == 8) {
-        p.m_nMediaMethodLock = 2;
-        p.m_nSpeedMin = 35;
-        p.m_nSpeedMax = 55;
-    } else if (language == 5) {
-        p.m_nMediaMethodLock = 0;
-        p.m_nSpeedMin = 10;
-        p.m_nSpeedMax = 60;
-    } else if (language == 7) {
-        p.m_nMediaMethodLock = 0;
-        p.m_nSpeedMin = 20;
-        p.m_nSpeedMax = 80;
+    // The speed range and media lock of the language's row.
+    if (HasLanguageRange(language)) {
+        const PrinterLanguageRow& row = *FindPrinterLanguage(language);
+        p.m_nMediaMethodLock = row.mediaMethodLock;
+        p.m_nSpeedMin = row.speedMin;
+        p.m_nSpeedMax = row.speedMax;
     }
 }
 
@@ -104,8 +97,7 @@ bool ParsePrinterLanguageOverride(const std::string& text, PrinterLanguageOverri
     o.language = MxAtoi(parts[0]);
     if (!IsKnownPrinterLanguage(o.language))
         return false;
-    if (o.language == 102)
-        o.language = 19;
+    o.language = StoredPrinterLanguage(o.language);
     if (parts.size() > 1)
         o.makerWord = parts[1];
     if (parts.size() > 2 && !parts[2].empty()) {
@@ -196,7 +188,7 @@ int CPrinterInfo::EnsureCustomForm()
 
 int CPrinterInfo::CanSetPaperSize() const
 {
-    if (m_nLanguage == 15 && !m_devMode.empty() && m_devMode.DriverVersion() == 769)
+    if (m_nLanguage == LanguageEplPostek && !m_devMode.empty() && m_devMode.DriverVersion() == 769)
         return m_bCustomForm;
     return 1;
 }
@@ -269,7 +261,7 @@ void CPrinterInfo::DetectPrinterLanguage()
     m_nLanguage = d.language;
     if (!d.makerWord.empty())
         m_strMakerWord = d.makerWord;
-    if (d.language == 8 || d.language == 5 || d.language == 7) {
+    if (HasLanguageRange(d.language)) {
         m_nMediaMethodLock = d.mediaMethodLock;
         m_nSpeedMin = d.speedMin;
         m_nSpeedMax = d.speedMax;
@@ -285,7 +277,7 @@ CPrinterInfo CPrinterInfo::MakeStandby()
     CPrinterInfo p;
     p.m_strPrinterName = StandbyPrinterName();
     p.m_bStandby = true;
-    p.m_nLanguage = 0;
+    p.m_nLanguage = LanguageSystem;
     p.m_nXDpi = p.m_nYDpi = 600;
     p.m_nMaxExtentX = 2100;
     p.m_nMaxExtentY = 2970;

@@ -674,8 +674,6 @@ static_assert(std::size(kSignatures) == 22);
 static_assert(std::size(kModels) == 351);
 static_assert(std::size(kDeviceFonts) == 227);
 
-bool InBand(int dpi) { return dpi >= 250 && dpi <= 350; }
-
 }  // namespace
 
 std::span<const DriverSignatureRow> DriverSignatureTable() { return kSignatures; }
@@ -689,51 +687,6 @@ const PrinterModelRow* LookupPrinterModel(const std::string& driverName)
             return &row;
     }
     return nullptr;
-}
-
-DeviceFontRun DeviceFontRunFor(int language, int xDpi)
-{
-    switch (language) {
-    case 1:
-        if (xDpi < 180)
-            return {1, 8};
-        if (xDpi < 250)
-            return {9, 16};
-        return {17, 24};
-    case 2:
-    case 4:
-    case 16:
-        return InBand(xDpi) ? DeviceFontRun{35, 44} : DeviceFontRun{25, 34};
-    case 3:
-    case 14:
-        return {45, 49};
-    case 5:
-        return {50, 59};
-    case 8:
-        return {60, 69};
-    case 6:
-        return {70, 71};
-    case 9:
-        return InBand(xDpi) ? DeviceFontRun{84, 95} : DeviceFontRun{72, 83};
-    case 17:
-        return InBand(xDpi) ? DeviceFontRun{108, 119} : DeviceFontRun{96, 107};
-    case 10:
-        if (InBand(xDpi))
-            return {140, 159};
-        if (xDpi >= 600)
-            return {160, 179};
-        return {120, 139};
-    case 11:
-        return InBand(xDpi) ? DeviceFontRun{185, 189} : DeviceFontRun{180, 184};
-    case 19:
-        return InBand(xDpi) ? DeviceFontRun{195, 199} : DeviceFontRun{190, 194};
-    case 7:
-        return InBand(xDpi) ? DeviceFontRun{209, 217} : DeviceFontRun{200, 208};
-    case 15:
-        return InBand(xDpi) ? DeviceFontRun{223, 227} : DeviceFontRun{218, 222};
-    default:
-        return {};
-    }
 }
 
 std::span<const DeviceFontRow> DeviceFontsFor(int language, int xDpi)

@@ -3,6 +3,9 @@
 // family. Order matters in every table: the first match wins.
 #pragma once
 
+#include "model/language_facts.h"
+#include "print/printer_language.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -27,27 +30,6 @@ struct PrinterModelRow {
     int language;  // PrinterLanguageId
 };
 
-// One printer-resident font, as the font catalogue takes it.
-struct DeviceFontRow {
-    const char* faceName;    // first word = maker
-    const char* screenFace;  // TrueType face used on screen
-    const char* fontCode;    // the font's name in the printer language
-    uint8_t charset;         // 0 Western, 2 symbol
-    uint8_t pitchAndFamily;  // 0x22 scalable faces, 0x32 the others
-    uint8_t reserved1;
-    uint8_t reserved2;
-    int cellHeight;  // printer dots
-    int cellWidth;   // printer dots
-    int gap;         // dots between characters
-    int stretchFlag;  // 1: the width stretch may be changed
-    int weight;
-    int sizeKind;  // DeviceFontSizeKind: 1, 2 multiples of the cell; 3 ranged scalable; 4, 5 scalable
-    int xLimit;    // largest magnification across
-    int yLimit;    // largest magnification down
-    int minWidth, maxWidth;    // size kind 3
-    int minHeight, maxHeight;  // size kind 3
-};
-
 std::span<const DriverSignatureRow> DriverSignatureTable();
 std::span<const PrinterModelRow> PrinterModelTable();
 std::span<const DeviceFontRow> DeviceFontTable();
@@ -59,8 +41,4 @@ const PrinterModelRow* LookupPrinterModel(const std::string& driverName);
 // this horizontal resolution; empty for printers without resident fonts.
 std::span<const DeviceFontRow> DeviceFontsFor(int language, int xDpi);
 // The same run as row numbers counted from 1 (first, last); (0, 0) when empty.
-struct DeviceFontRun {
-    int first = 0;
-    int last = 0;
-};
 DeviceFontRun DeviceFontRunFor(int language, int xDpi);

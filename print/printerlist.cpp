@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
+#include "print/printer_language.h"
 #include "res/strings.h"
 
 namespace {
@@ -23,11 +24,10 @@ int CPrinterList::AddInstalledPrinters(SpoolerScope scope)
     for (const SpoolerPrinter& queue : queues) {
         CPrinterInfo entry;
         entry.m_strPrinterName = Utf8ToCodePage(queue.name);
-        entry.m_nLanguage = 0;
+        entry.m_nLanguage = LanguageSystem;
         if (!entry.ReadPrinter(queue))
             continue;
-        if (entry.m_nLanguage == 102)
-            entry.m_nLanguage = 19;
+        entry.m_nLanguage = StoredPrinterLanguage(entry.m_nLanguage);
         m_printers.push_back(std::make_unique<CPrinterInfo>(entry));
     }
     return 1;

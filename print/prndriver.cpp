@@ -12,6 +12,7 @@
 #include "model/variable.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
+#include "print/printer_language.h"
 #include "print/channel.h"
 #include "print/printerlist.h"
 #include "res/strings.h"
@@ -39,11 +40,6 @@ bool HasHostCheckCharacter(int symbology)
     using namespace barcode::SymbologyId;
     return symbology == Code39 || symbology == Interleaved2of5 || symbology == Codabar ||
            symbology == Industrial2of5 || symbology == Matrix2of5 || symbology == ChinaPost;
-}
-
-int ClampToInt(int64_t v)
-{
-    return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : int(v));
 }
 
 }  // namespace
@@ -131,7 +127,7 @@ int ChoosePrintModeFor(int language, const std::vector<ModeVote>& objects, bool 
 {
     int mode = PrintModeIdentical;
     int step = counterStep ? *counterStep : 0;
-    if (language != 0) {
+    if (language != LanguageSystem) {
         for (const ModeVote& v : objects) {
             switch (v.dataVariation) {
             case DataPrinterSerial:
@@ -257,6 +253,11 @@ int PrintAbortProc()
 
 // ---------------------------------------------------------------------------
 // Construction
+
+CPrnDriver* GetPrnDriver(const CMXDoc& doc)
+{
+    return dynamic_cast<CPrnDriver*>(doc.GetDriver());
+}
 
 CPrnDriver::CPrnDriver(CMXDoc* doc) : m_pDocument(doc)
 {
@@ -490,7 +491,7 @@ int CPrnDriver::ClassifyObject(CDrawObj* obj)
 int CPrnDriver::ChoosePrintMode()
 {
     std::vector<ModeVote> votes;
-    if (m_nLanguage != 0) {
+    if (m_nLanguage != LanguageSystem) {
         votes.reserve(m_objects.size());
         for (CDrawObj* obj : m_objects) {
             const int answer = ClassifyObject(obj);
@@ -528,9 +529,9 @@ int CPrnDriver::GetTotalLabels() const
     if (m_nPrintMode == PrintModeRecordCopies || m_nPrintMode == PrintModeEachLabelRecords) {
         if (m_copies.empty())
             return 0;
-        return ClampToInt(int64_t(m_copies.back().m_nFirstLabel) + m_copies.back().m_nCopies);
+        return SaturateToInt(int64_t(m_copies.back().m_nFirstLabel) + m_copies.back().m_nCopies);
     }
-    return ClampToInt(int64_t(GetCopies()) * GetQuantity());
+    return SaturateToInt(int64_t(GetCopies()) * GetQuantity());
 }
 
 int CPrnDriver::GetCopiesAt(const PrintPosition* pos) const
@@ -684,7 +685,7 @@ void CPrnDriver::SetLabelVariables(int page, int row, int column, const PrintPos
     host.V_LABELNO = pos->m_nLabel + 1;
     host.SetScriptLabelVariables();
     // The count printed before this label; the host's own value stays the job's start.
-    host.SetScriptVariable("V_PRINTTOTAL", MxFormat("%d", ClampToInt(int64_t(host.V_PRINTTOTAL) + pos->m_nLabel)));
+    host.SetScriptVariable("V_PRINTTOTAL", MxFormat("%d", SaturateToInt(int64_t(host.V_PRINTTOTAL) + pos->m_nLabel)));
     if (m_pDocument) {
         const PrintPosition at(*pos);
         host.SetScriptVariables(m_pDocument->GetVariables(),
@@ -794,7 +795,7 @@ int CPrnDriver::PrintCounterLabels(CPrnChannel* channel)
     // A counter that steps after no rows would divide by zero: it steps every row.
     const int step = m_nCounterStep > 0 ? m_nCounterStep : 1;
     const int total = GetTotalLabels();
-    const int block = ClampToInt(int64_t(columns) * step);
+    const int block = SaturateToInt(int64_t(columns) * step);
     const int values = total / block;
     int page = 0;
     if (values > 0) {
@@ -807,7 +808,7 @@ int CPrnDriver::PrintCounterLabels(CPrnChannel* channel)
         const int rows = left / columns;
         if (rows > 0) {
             page += rows;
-            if (!PrintRowsShowPage(channel, ClampToInt(int64_t(values) * block), columns, 1, rows, RowCounters, page))
+            if (!PrintRowsShowPage(channel, SaturateToInt(int64_t(values) * block), columns, 1, rows, RowCounters, page))
                 return 0;
         }
         const int rest = total % columns;
@@ -831,7 +832,7 @@ int CPrnDriver::PrintVariableLabels(CPrnChannel* channel)
     if (copies % columns == 0) {
         int page = 1;
         for (int n = 0; n < quantity; ++n) {
-            const int index = ClampToInt(int64_t(copies) * n);
+            const int index = SaturateToInt(int64_t(copies) * n);
             PrepareLabel(channel, index, 0);
             if (!PrintRowsShowPage(channel, index, columns, copies / columns, 1, RowWholeCopies, page))
                 return 0;
@@ -911,7 +912,7 @@ int CPrnDriver::BeginPrint(int printing)
         return 0;
     CLabelFormat& format = *m_pLabelFormat;
     m_nLanguage = format.m_nPrinterLanguage;
-    const bool native = m_nLanguage != 0 && !format.PrintsThroughGdi();
+    const bool native = m_nLanguage != LanguageSystem && !format.PrintsThroughGdi();
     if (format.m_nCopies < 1)
         format.m_nCopies = 1;
     m_pDocument->RotateObjects(m_pDocument->m_objects, 0, format.GetViewRotation());
@@ -1019,7 +1020,7 @@ int CPrnDriver::RunJob(std::string printerName, int toFile)
     if (opened == PrnOpenCancelled)
         return RunJobCancelled;
     if (opened != PrnOpenOk) {
-        AfxMessageBox(11006, MB_ICONEXCLAMATION);
+        ReportPrinterFailure(channel->GetError());
         return RunJobFailed;
     }
 
@@ -1044,7 +1045,9 @@ int CPrnDriver::RunJob(std::string printerName, int toFile)
 
     const int closed = channel->Close();
     if (!closed || channel->HasFailed()) {
-        AfxMessageBox(11006, MB_ICONEXCLAMATION);
+        if (channel->WasCancelled())
+            return RunJobCancelled;
+        ReportPrinterFailure(channel->GetError());
         return RunJobFailed;
     }
     return ran ? RunJobDone : RunJobCancelled;

@@ -7,6 +7,7 @@
 // produce commands.
 #pragma once
 
+#include "model/document_driver.h"
 #include "model/drawobj.h"
 #include "platform/devmode.h"
 #include "platform/geometry.h"
@@ -37,14 +38,6 @@ enum PrintMode : int32_t {
     PrintModeEachLabelRecords = 5,  // 4 with copies per record
 };
 
-// How an object is sent (the object's output-method field, set by ClassifyObject).
-enum OutputMethod : int32_t {
-    OutputNative = 0,               // the printer's own barcode, text, line or box command
-    OutputBitmap = 1,               // a downloaded bitmap printed by name
-    OutputNativeBarcodeBitmapText = 2,
-    OutputBitmapBarcodeNativeText = 3,
-};
-
 // What kind of rows PrintRows and EmitLabelObjects are given.
 enum RowMode : int32_t {
     RowIdentical = 0,     // print mode 0
@@ -55,37 +48,12 @@ enum RowMode : int32_t {
     RowEachLabelRecords = 5,
 };
 
-// Questions of GetCapability (the second argument is a SymbologyId, 99 for an
-// EAN/UPC symbol with an add-on, or 0).
-enum DriverCapability : int {
-    CapMaxNativeModule = 1,         // largest module width (dots) drawn natively for the kind
-    CapNativeBarcode = 2,           // the printer draws the kind itself
-    CapReverseText = 3,             // white-on-black text
-    CapColours = 4,
-    CapShapes = 5,                  // round rectangles and ellipses
-    CapKeepsGraphics = 8,           // downloaded graphics stay for the whole job
-    CapSeparateHumanReadable = 9,   // a Default-placement text is sent as its own text command
-    CapMaxModuleWidth = 10,         // largest module width in dots
-    CapStoredForms = 11,
-    CapNoCounters = 12,             // the printer has no counters of its own
-    CapGraphicNameLength = 13,
-    CapGraphicNameLengthAlt = 14,   // answered 8; asked by nothing
-    CapObliqueLines = 15,
-    CapPrintsOwnLabels = 16,        // prints natively even when the label is set to print through the system
-    CapPrinterClock = 17,
-    CapStoredProgram = 18,
-    CapDeleteStoredFiles = 19,
-};
-
 // Answers of RunJob.
 enum RunJobResult : int {
     RunJobFailed = 0,     // the output did not open or did not take the job (message 11006 shown)
     RunJobDone = 1,
     RunJobCancelled = 2,  // the user cancelled the file dialog or the job
 };
-
-// The kind number of an EAN/UPC symbol with an add-on.
-constexpr int kKindEanWithAddOn = 99;
 
 // Copies of one database record and the running index of its first label.
 struct RecordCopies {
@@ -171,17 +139,21 @@ bool IsUserAbort();
 // 1 go on, 0 stop: handles waiting events while the flag is clear, then answers by the flag.
 int PrintAbortProc();
 
-class CPrnDriver {
+class CPrnDriver;
+// The document's driver as the print engine's driver base; null without one.
+CPrnDriver* GetPrnDriver(const CMXDoc& doc);
+
+class CPrnDriver : public DocumentDriver {
 public:
     explicit CPrnDriver(CMXDoc* doc);
-    virtual ~CPrnDriver();
+    ~CPrnDriver() override;
     CPrnDriver(const CPrnDriver&) = delete;
     CPrnDriver& operator=(const CPrnDriver&) = delete;
 
     // ---- Virtual operations, in their fixed order ----
     virtual std::string& GetCommandText(std::string& out, int code);
-    virtual std::string& FormatClockTime(std::string& out, std::time_t time, int formatIndex);
-    virtual std::string& FormatClockDate(std::string& out, std::time_t date, int formatIndex);
+    std::string& FormatClockTime(std::string& out, std::time_t time, int formatIndex) override;
+    std::string& FormatClockDate(std::string& out, std::time_t date, int formatIndex) override;
     virtual int ListClockFormats(std::vector<std::string>& list, int kind);
     virtual int PrepareDevMode(DevModeBlock* devMode);
     // Label setting 290 when set, else GetDefaultFormName.
@@ -195,7 +167,7 @@ public:
     virtual PrintPosition* ResolvePrintPosition(PrintPosition* pos, int unused = 0);
     // 1: the job can run; 0: stop (EndPrint has run).
     virtual int BeginPrint(int printing);
-    virtual int GetCapability(int capability, int kind);
+    int GetCapability(int capability, int kind) override;
     // -1: not available.
     virtual int GetDevModeSetting(int what);
     virtual std::string& MakeGraphicName(std::string& out, int objectId, int labelIndex, int unused = 0);
@@ -252,7 +224,7 @@ public:
     // Copies of the label at a position.
     int GetCopiesAt(const PrintPosition* pos) const;
     int IsScriptActive() const { return m_bScriptActive; }
-    CScriptHost* GetScriptHost() const { return m_scriptHost.get(); }
+    CScriptHost* GetScriptHost() const override { return m_scriptHost.get(); }
     const std::vector<CDrawObj*>& GetObjectList() const { return m_objects; }
     std::vector<uint8_t> ReadBitmapBits(const MonoBitmap& bitmap, int* byteCount, int* width, int* height,
                                         int unused = 0) const;

@@ -295,7 +295,7 @@ int CPrnDriverWin::GetPageCount() const
         return 0;
     const int64_t perPage = GetLabelsPerPage();
     const int64_t pages = (int64_t(labels) + GetStartSlot() + perPage - 1) / perPage;
-    return pages > INT_MAX ? INT_MAX : int(pages);
+    return SaturateToInt(pages);
 }
 
 int CPrnDriverWin::GetSlotLabelIndex(int page, int slot) const
@@ -387,7 +387,7 @@ int CPrnDriverWin::RunJob(std::string printerName, int toFile)
     if (opened == PrnOpenCancelled)
         return RunJobCancelled;
     if (opened != PrnOpenOk) {
-        AfxMessageBox(11006, MB_ICONEXCLAMATION);
+        ReportPrinterFailure(job.GetError());
         return RunJobFailed;
     }
 
@@ -414,7 +414,7 @@ int CPrnDriverWin::RunJob(std::string printerName, int toFile)
     if (closed == 2)
         return RunJobCancelled;
     if (closed != 1) {
-        AfxMessageBox(11006, MB_ICONEXCLAMATION);
+        ReportPrinterFailure(job.GetError());
         return RunJobFailed;
     }
     return RunJobDone;

@@ -21,11 +21,6 @@ namespace {
 
 constexpr const char* kFormName = "MX0000";
 
-int Saturate(int64_t v)
-{
-    return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : int(v));
-}
-
 bool StartsWithNoCase(const std::string& s, const char* prefix)
 {
     for (size_t i = 0; prefix[i]; ++i)
@@ -37,7 +32,7 @@ bool StartsWithNoCase(const std::string& s, const char* prefix)
 std::string Line(const char* command, int value)
 {
     std::string s = command;
-    AppendEplInt(s, value);
+    AppendDecimal(s, value);
     s += "\r\n";
     return s;
 }
@@ -181,12 +176,18 @@ void ReadEplDevMode(const DevModeBlock* devMode, CPrnSettingBlock& block)
 // ---------------------------------------------------------------------------
 // Driver
 
-CPrnDriverEpl::CPrnDriverEpl(CMXDoc* doc) : CPrnDriver(doc) {}
+const LanguageDriverEntry kEplDriver = {
+    LanguageEpl,
+    [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEpl(&doc); },
+};
+
+CPrnDriverEpl::CPrnDriverEpl(CMXDoc* doc) : CLanguageDriver(doc, LanguageEpl) {}
+CPrnDriverEpl::CPrnDriverEpl(CMXDoc* doc, int languageId) : CLanguageDriver(doc, languageId) {}
 CPrnDriverEpl::~CPrnDriverEpl() = default;
 
 int CPrnDriverEpl::LoadPrinterSettings(int portFlag)
 {
-    if (CPrnDriver::LoadPrinterSettings(portFlag))
+    if (CLanguageDriver::LoadPrinterSettings(portFlag))
         return 1;
     ReadEplDevMode(m_pJobDevMode, *m_pSettings);
     return 1;
@@ -196,19 +197,19 @@ int CPrnDriverEpl::GetCapability(int capability, int kind)
 {
     if (capability == CapMaxNativeModule)
         return (kind == Sym::Ean13 || kind == Sym::UpcA || kind == Sym::Ean8 || kind == Sym::UpcE) ? 4 : 8;
-    return CPrnDriver::GetCapability(capability, kind);
+    return CLanguageDriver::GetCapability(capability, kind);
 }
 
 int CPrnDriverEpl::ClassifyObject(CDrawObj* obj)
 {
-    CPrnDriver::ClassifyObject(obj);
+    CLanguageDriver::ClassifyObject(obj);
     AdjustEplClassification(obj);
     return obj ? obj->m_nDataVariation : 0;
 }
 
 int CPrnDriverEpl::ChoosePrintMode()
 {
-    const int mode = CPrnDriver::ChoosePrintMode();
+    const int mode = CLanguageDriver::ChoosePrintMode();
     // The job numbers its counters through; past the printer's ten the labels
     // are computed by the host.
     if (mode == PrintModeCounters && EplCountersExceedLimit(*this))
@@ -229,7 +230,7 @@ int CPrnDriverEpl::WriteJobHeader(CPrnChannel* channel)
     const CPrnSettingBlock& b = *m_pSettings;
     const CLabelFormat* f = m_pLabelFormat;
     const int columns = f ? f->SafeColumns() : 1;
-    CPoint size(f ? Saturate(int64_t(columns) * f->m_nLabelWidth + int64_t(columns - 1) * f->m_nHGap) : 0,
+    CPoint size(f ? SaturateToInt(int64_t(columns) * f->m_nLabelWidth + int64_t(columns - 1) * f->m_nHGap) : 0,
                 f ? f->m_nLabelHeight : 0);
     CPoint gaps(f ? f->m_nHGap : 0, f ? f->m_nVGap : 0);
     if (f) {
@@ -286,39 +287,39 @@ int CPrnDriverEpl::WriteJobHeader(CPrnChannel* channel)
     return 1;
 }
 
-void CPrnDriverEpl::EmitRowLabels(CPrnChannel* channel, PrintPosition* first, int labels, int rowsPerValue,
-                                  int rowMode)
-{
-    for (int i = 0; i < labels && first; ++i) {
-        PrintPosition pos(*first);
-        pos.m_nIndex = Saturate(int64_t(pos.m_nIndex) + i);
-        ResolvePrintPosition(&pos, rowMode);
-        EmitLabelObjects(channel, &pos, i, rowMode, rowsPerValue);
-    }
-}
-
 int CPrnDriverEpl::PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values, int rowsPerValue,
                              int rowMode)
 {
+    m_nRowMode = rowMode;
+    m_nRowValues = values;
+    return CLanguageDriver::PrintRows(channel, first, labels, values, rowsPerValue, rowMode);
+}
+
+void CPrnDriverEpl::BeginRow(CPrnChannel* channel)
+{
     m_nFormMode = 0;
     m_strVariableData.clear();
-    if (rowMode == RowCounters) {
+    if (m_nRowMode == RowCounters) {
         m_nFormMode = 1;
         channel->WriteString("FK\"MX0000\"\r\nFS\"MX0000\"\r\n");
-        EmitRowLabels(channel, first, labels, rowsPerValue, rowMode);
-        std::string end = "FE\r\nN\r\nFR\"";
+    } else {
+        channel->WriteString("N\r\n");
+    }
+}
+
+void CPrnDriverEpl::EndRow(CPrnChannel* channel, int, int repeat)
+{
+    std::string end;
+    if (m_nFormMode == 1) {
+        end = "FE\r\nN\r\nFR\"";
         end += kFormName;
         end += "\"\r\n?\r\n";
         end += m_strVariableData;
-        channel->WriteText(std::move(end));
-        m_nFormMode = 0;
-        m_strVariableData.clear();
-    } else {
-        channel->WriteString("N\r\n");
-        EmitRowLabels(channel, first, labels, rowsPerValue, rowMode);
     }
-    channel->WriteText(MxFormat("P%d,%d\r\n", values, rowsPerValue));
-    return 1;
+    end += MxFormat("P%d,%d\r\n", m_nRowValues, repeat);
+    channel->WriteText(std::move(end));
+    m_nFormMode = 0;
+    m_strVariableData.clear();
 }
 
 int CPrnDriverEpl::DownloadGraphic(CPrnChannel* channel, const char* name, const MonoBitmap& bitmap)
@@ -335,25 +336,13 @@ void CPrnDriverEpl::ToPrinterPoint(CPoint& point, int column)
     if (m_pLabelFormat) {
         // The columns before, then the part of the print offset that the
         // reference point does not carry.
-        PlacePrinterPoint(point, column, *m_pLabelFormat, PlaceByOffset);
+        PlacePrinterPoint(point, column, *m_pLabelFormat, GetLanguageRow().placement);
         const CPoint offset = OffsetDots();
         const CPoint fields = SplitEplOffset(offset).fields;
-        point.x = Saturate(int64_t(point.x) - offset.x + fields.x);
-        point.y = Saturate(int64_t(point.y) - offset.y + fields.y);
+        point.x = SaturateToInt(int64_t(point.x) - offset.x + fields.x);
+        point.y = SaturateToInt(int64_t(point.y) - offset.y + fields.y);
     }
     DotsToCommandUnits(point);
-}
-
-void CPrnDriverEpl::LengthToCommandUnits(CPoint& lengths)
-{
-    if (m_pLabelFormat)
-        LengthPairToDots(lengths, *m_pLabelFormat);
-}
-
-CPoint& CPrnDriverEpl::GetAnchorPoint(CPoint& out, int left, int top, int right, int bottom, int rotation)
-{
-    out = AnchorPoint(AnchorByRotation, left, top, right, bottom, rotation);
-    return out;
 }
 
 std::string& CPrnDriverEpl::TranslateCode128(std::string& out, const char* data, int charset)
@@ -369,33 +358,21 @@ std::string CPrnDriverEpl::BuildBarcodeCommand(int rotation, int x, int y, int k
     return EplBarcodeCommand(rotation, x, y, kind, EplBarcodeType(kind, ean128), narrow, wide, height, humanReadable);
 }
 
-int CPrnDriverEpl::EmitBarcode(CPrnChannel* channel, CDrawBarcode* barcode, int x, int y, CDrawObj* data,
-                               PrintPosition* pos, int rowMode)
+int CPrnDriverEpl::WriteBarcode(CPrnChannel* channel, BarcodeField& field, int x, int y)
 {
-    CDrawBarcode* code = barcode ? barcode : dynamic_cast<CDrawBarcode*>(data);
-    if (!data)
-        data = code;
-    if (!code || !m_pLabelFormat)
-        return 0;
-    const int kind = code->GetEffectiveSymbology();
+    const int kind = field.symbology;
     if (EplBarcodeType(kind, false).empty())
         return 0;  // the printer draws no other kind itself
-    const int xDpi = m_pLabelFormat->m_nResolutionX;
-    const int height = LengthToDots(code->m_nBarHeight, m_pLabelFormat->m_nResolutionY);
-    const int narrow = MulDiv(code->m_nModuleWidth, xDpi, 100000);
-    const int wide = MulDiv(code->m_nRatio, narrow, 100);
-    const bool readable = code->m_nPlacement == PlacementDefault;
-    std::string text = pos ? data->GetDataTextAt(*pos, 0) : data->GetDataText(0);
-    const bool counter = data->m_nDataVariation == DataPrinterSerial && rowMode == RowCounters && m_nFormMode == 1 &&
-                         m_nJobCounterA < kEplCounters;
-    std::string plain = text;
+    const int narrow = field.module;
+    const int wide = MulDiv(field.code->m_nRatio, narrow, 100);
+    std::string plain = field.text;
     switch (kind) {
     case Sym::Code39:
         for (char& c : plain)
             c = char(std::toupper(static_cast<unsigned char>(c)));
         break;
     case Sym::Code128:
-        if (!TranslateEplCode128(text, code->GetDataOptions().Code128Charset(), plain))
+        if (!TranslateEplCode128(field.text, field.code->GetDataOptions().Code128Charset(), plain))
             return 0;  // no function code of EPL data stands for it: a bitmap's job
         break;
     case Sym::UpcE:
@@ -405,16 +382,16 @@ int CPrnDriverEpl::EmitBarcode(CPrnChannel* channel, CDrawBarcode* barcode, int 
     default:
         break;
     }
+    const std::string command = BuildBarcodeCommand(field.rotation, x, y, kind, field.code->m_bEan128 != 0, narrow,
+                                                    wide, field.height, field.defaultPlacement);
     std::string s;
-    const std::string command = BuildBarcodeCommand(data->m_nRotation, x, y, kind, code->m_bEan128 != 0, narrow,
-                                                    wide, height, readable);
-    if (counter) {
-        s = EplCounterDefinition(m_nJobCounterA, int(text.size()), ObjectPrinterIncrement(*data, m_nCounterStep));
+    if (field.serial && m_nFormMode == 1 && m_nJobCounterA < kEplCounters) {
+        s = EplCounterDefinition(m_nJobCounterA, int(field.text.size()), field.increment);
         s += command;
         s += 'C';
-        AppendEplInt(s, m_nJobCounterA++);
+        AppendDecimal(s, m_nJobCounterA++);
         s += "\r\n";
-        m_strVariableData += EplLineValue(text);
+        m_strVariableData += EplLineValue(field.text);
         m_strVariableData += "\r\n";
     } else {
         s = command;
@@ -425,31 +402,24 @@ int CPrnDriverEpl::EmitBarcode(CPrnChannel* channel, CDrawBarcode* barcode, int 
     return 1;
 }
 
-int CPrnDriverEpl::EmitText(CPrnChannel* channel, int x, int y, CDrawObj* obj, std::string text, int rowMode)
+int CPrnDriverEpl::WriteText(CPrnChannel* channel, TextField& field, int x, int y)
 {
-    const std::optional<TextFieldFont> font = obj ? GetTextFieldFont(*obj) : std::nullopt;
-    if (!font || !m_pDocument)
-        return 0;
-    const FontEntry* entry = m_pDocument->GetFontCatalog().FindFont(font->face);
-    if (!entry || !entry->IsDeviceFont())
-        return 0;  // only resident fonts are sent as text
-    const CSize cell = entry->GetDeviceCellSize(font->stretch, font->size, m_pDocument);
     int horizontal = 1, vertical = 1;
-    EplTextMultipliers(*entry, cell.cx, cell.cy, obj->m_nRotation, horizontal, vertical);
+    EplTextMultipliers(*field.font, field.cell.cx, field.cell.cy, field.rotation, horizontal, vertical);
+    const std::string command =
+        EplTextCommand(x, y, field.rotation, field.font->m_strPrinterFontCode, horizontal, vertical);
     std::string s;
-    const std::string command = EplTextCommand(x, y, obj->m_nRotation, entry->m_strPrinterFontCode, horizontal, vertical);
-    if (obj->m_nDataVariation == DataPrinterSerial && rowMode == RowCounters && m_nFormMode == 1 &&
-        m_nJobCounterA < kEplCounters) {
-        s = EplCounterDefinition(m_nJobCounterA, int(text.size()), ObjectPrinterIncrement(*obj, m_nCounterStep));
+    if (field.serial && m_nFormMode == 1 && m_nJobCounterA < kEplCounters) {
+        s = EplCounterDefinition(m_nJobCounterA, int(field.text.size()), field.increment);
         s += command;
         s += 'C';
-        AppendEplInt(s, m_nJobCounterA++);
+        AppendDecimal(s, m_nJobCounterA++);
         s += "\r\n";
-        m_strVariableData += EplLineValue(text);
+        m_strVariableData += EplLineValue(field.text);
         m_strVariableData += "\r\n";
     } else {
         s = command;
-        AppendEplQuoted(s, text);
+        AppendEplQuoted(s, field.text);
         s += "\r\n";
     }
     channel->WriteText(std::move(s));

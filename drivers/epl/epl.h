@@ -5,7 +5,6 @@
 #pragma once
 
 #include "drivers/driverfamily.h"
-#include "print/prndriver.h"
 
 #include <string>
 
@@ -39,7 +38,12 @@ EplDevModeLayout ChooseEplDevModeLayout(const DevModeBlock* devMode);
 // the printer's own settings throughout.
 void ReadEplDevMode(const DevModeBlock* devMode, CPrnSettingBlock& block);
 
-class CPrnDriverEpl : public CPrnDriver {
+// The driver library's entry for EPL (LanguageEpl).
+extern const LanguageDriverEntry kEplDriver;
+
+// Its placement (the print offsets) and anchor rule (by rotation) are its
+// language row's.
+class CPrnDriverEpl : public CLanguageDriver {
 public:
     explicit CPrnDriverEpl(CMXDoc* doc);
     ~CPrnDriverEpl() override;
@@ -48,19 +52,17 @@ public:
     int GetCapability(int capability, int kind) override;
     int ClassifyObject(CDrawObj* obj) override;
     int ChoosePrintMode() override;
+    // A row of counters is stored as a form; any other row is a label image.
     int PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values, int rowsPerValue,
                   int rowMode) override;
     int DownloadGraphic(CPrnChannel* channel, const char* name, const MonoBitmap& bitmap) override;
+    // The row's placement, less the part of the print offset that the
+    // printer's reference point carries.
     void ToPrinterPoint(CPoint& point, int column) override;
-    void LengthToCommandUnits(CPoint& lengths) override;
-    CPoint& GetAnchorPoint(CPoint& out, int left, int top, int right, int bottom, int rotation) override;
     int WriteJobHeader(CPrnChannel* channel) override;
     // `data` is the barcode's data text, `charset` its Code128Charset; empty
     // when EPL cannot carry the data.
     std::string& TranslateCode128(std::string& out, const char* data, int charset) override;
-    int EmitBarcode(CPrnChannel* channel, CDrawBarcode* barcode, int x, int y, CDrawObj* data, PrintPosition* pos,
-                    int rowMode) override;
-    int EmitText(CPrnChannel* channel, int x, int y, CDrawObj* obj, std::string text, int rowMode) override;
     int EmitLine(CPrnChannel* channel, int x, int y, int width, int height, int direction) override;
     int EmitBox(CPrnChannel* channel, int x, int y, int width, int height, int thickness) override;
     int EmitGraphic(CPrnChannel* channel, CDrawObj* obj, int x, int y, std::string name) override;
@@ -70,10 +72,22 @@ public:
                                             int height, bool humanReadable);
 
 protected:
+    // For the variants of the language.
+    CPrnDriverEpl(CMXDoc* doc, int languageId);
+    // "FK", "FS" for a row of counters, else "N".
+    void BeginRow(CPrnChannel* channel) override;
+    // "FE", "N", "FR", "?" and the start values after a form; "P<rows>,<repeat>".
+    void EndRow(CPrnChannel* channel, int formats, int repeat) override;
+    // "B..." and the quoted data, or the counter that stands for it.
+    int WriteBarcode(CPrnChannel* channel, BarcodeField& field, int x, int y) override;
+    // "A..." and the quoted text, or the counter that stands for it.
+    int WriteText(CPrnChannel* channel, TextField& field, int x, int y) override;
+
     // The print offsets in dots.
     CPoint OffsetDots() const;
-    // Emits the k labels of a row from `first` in the row mode.
-    void EmitRowLabels(CPrnChannel* channel, PrintPosition* first, int labels, int rowsPerValue, int rowMode);
+    // The row being printed: its mode and its row count.
+    int m_nRowMode = 0;
+    int m_nRowValues = 0;
     // While a row is stored as a form: 1.
     int m_nFormMode = 0;
     // The counters' start values of the form being written, one a line.

@@ -5,19 +5,14 @@
 #include "model/drawtext.h"
 #include "model/fontcatalog.h"
 #include "model/labelformat.h"
+#include "platform/numbers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 
 namespace Sym = barcode::SymbologyId;
 
 namespace {
-
-int Saturate(int64_t v)
-{
-    return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : int(v));
-}
 
 bool IsEanUpc(int kind)
 {
@@ -27,13 +22,6 @@ bool IsEanUpc(int kind)
 bool EndsLine(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 
 }  // namespace
-
-void AppendEplInt(std::string& out, int v)
-{
-    char buf[16];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
 
 void AppendEplQuoted(std::string& out, const std::string& data)
 {
@@ -97,17 +85,17 @@ std::string EplTextCommand(int x, int y, int rotation, const std::string& fontCo
     std::string s;
     s.reserve(32);
     s += 'A';
-    AppendEplInt(s, x);
+    AppendDecimal(s, x);
     s += ',';
-    AppendEplInt(s, y);
+    AppendDecimal(s, y);
     s += ',';
-    AppendEplInt(s, EplRotation(rotation));
+    AppendDecimal(s, EplRotation(rotation));
     s += ',';
     s += fontCode;
     s += ',';
-    AppendEplInt(s, horizontal);
+    AppendDecimal(s, horizontal);
     s += ',';
-    AppendEplInt(s, vertical);
+    AppendDecimal(s, vertical);
     s += ",N,";
     return s;
 }
@@ -134,38 +122,38 @@ std::string EplBarcodeCommand(int rotation, int x, int y, int kind, const std::s
     if (IsEanUpc(kind)) {
         const int n = narrow;
         if (humanReadable) {
-            height = Saturate(int64_t(height) - 6 * int64_t(n));
+            height = SaturateToInt(int64_t(height) - 6 * int64_t(n));
             if (rotation == 2)
-                y = Saturate(int64_t(y) + n);
+                y = SaturateToInt(int64_t(y) + n);
         }
-        const int n2 = Saturate(2 * int64_t(n)), n3 = Saturate(3 * int64_t(n));
+        const int n2 = SaturateToInt(2 * int64_t(n)), n3 = SaturateToInt(3 * int64_t(n));
         switch (kind) {
         case Sym::Ean13:
             switch (rotation) {
-            case 0: x = Saturate(int64_t(x) + n3); break;
-            case 1: y = Saturate(int64_t(y) - n2); break;
-            case 2: x = Saturate(int64_t(x) - n2); break;
-            case 3: y = Saturate(int64_t(y) + n3); break;
+            case 0: x = SaturateToInt(int64_t(x) + n3); break;
+            case 1: y = SaturateToInt(int64_t(y) - n2); break;
+            case 2: x = SaturateToInt(int64_t(x) - n2); break;
+            case 3: y = SaturateToInt(int64_t(y) + n3); break;
             default: break;
             }
             break;
         case Sym::UpcA:
             if (rotation == 0)
-                x = Saturate(int64_t(x) + n2);
+                x = SaturateToInt(int64_t(x) + n2);
             break;
         case Sym::Ean8:
             switch (rotation) {
-            case 1: y = Saturate(int64_t(y) + n); break;
-            case 2: x = Saturate(int64_t(x) + n); break;
-            case 3: y = Saturate(int64_t(y) - n); break;
+            case 1: y = SaturateToInt(int64_t(y) + n); break;
+            case 2: x = SaturateToInt(int64_t(x) + n); break;
+            case 3: y = SaturateToInt(int64_t(y) - n); break;
             default: break;
             }
             break;
         case Sym::UpcE:
             if (rotation == 0)
-                x = Saturate(int64_t(x) + n2);
+                x = SaturateToInt(int64_t(x) + n2);
             else if (rotation == 3)
-                y = Saturate(int64_t(y) + n);
+                y = SaturateToInt(int64_t(y) + n);
             break;
         default: break;
         }
@@ -174,19 +162,19 @@ std::string EplBarcodeCommand(int rotation, int x, int y, int kind, const std::s
     std::string s;
     s.reserve(40);
     s += 'B';
-    AppendEplInt(s, x);
+    AppendDecimal(s, x);
     s += ',';
-    AppendEplInt(s, y);
+    AppendDecimal(s, y);
     s += ',';
-    AppendEplInt(s, EplRotation(rotation));
+    AppendDecimal(s, EplRotation(rotation));
     s += ',';
     s += type;
     s += ',';
-    AppendEplInt(s, narrow);
+    AppendDecimal(s, narrow);
     s += ',';
-    AppendEplInt(s, wide);
+    AppendDecimal(s, wide);
     s += ',';
-    AppendEplInt(s, height);
+    AppendDecimal(s, height);
     s += ',';
     s += humanReadable ? 'B' : 'N';
     s += ',';
@@ -234,13 +222,13 @@ bool TranslateEplCode128(const std::string& data, int charset, std::string& out)
 std::string EplLineCommand(int x, int y, int width, int height)
 {
     std::string s = "LO";
-    AppendEplInt(s, x);
+    AppendDecimal(s, x);
     s += ',';
-    AppendEplInt(s, y);
+    AppendDecimal(s, y);
     s += ',';
-    AppendEplInt(s, width);
+    AppendDecimal(s, width);
     s += ',';
-    AppendEplInt(s, height);
+    AppendDecimal(s, height);
     s += "\r\n";
     return s;
 }
@@ -248,15 +236,15 @@ std::string EplLineCommand(int x, int y, int width, int height)
 std::string EplBoxCommand(int x, int y, int thickness, int width, int height)
 {
     std::string s = "X";
-    AppendEplInt(s, x);
+    AppendDecimal(s, x);
     s += ',';
-    AppendEplInt(s, y);
+    AppendDecimal(s, y);
     s += ',';
-    AppendEplInt(s, thickness);
+    AppendDecimal(s, thickness);
     s += ',';
-    AppendEplInt(s, Saturate(int64_t(x) + width));
+    AppendDecimal(s, SaturateToInt(int64_t(x) + width));
     s += ',';
-    AppendEplInt(s, Saturate(int64_t(y) + height));
+    AppendDecimal(s, SaturateToInt(int64_t(y) + height));
     s += "\r\n";
     return s;
 }
@@ -264,9 +252,9 @@ std::string EplBoxCommand(int x, int y, int thickness, int width, int height)
 std::string EplGraphicRecall(int x, int y, const std::string& name)
 {
     std::string s = "GG";
-    AppendEplInt(s, x);
+    AppendDecimal(s, x);
     s += ',';
-    AppendEplInt(s, y);
+    AppendDecimal(s, y);
     s += ',';
     AppendEplQuoted(s, name);
     s += "\r\n";
@@ -281,7 +269,7 @@ std::string EplGraphicDownload(const std::string& name, const std::vector<uint8_
     AppendEplQuoted(s, name);
     s += "\r\nGM";
     AppendEplQuoted(s, name);
-    AppendEplInt(s, Saturate(int64_t(pcx.size())));
+    AppendDecimal(s, SaturateToInt(int64_t(pcx.size())));
     s += '\n';
     s.append(reinterpret_cast<const char*>(pcx.data()), pcx.size());
     s += "\r\n";
@@ -291,12 +279,12 @@ std::string EplGraphicDownload(const std::string& name, const std::vector<uint8_
 std::string EplCounterDefinition(int counter, int digits, int increment)
 {
     std::string s = "C";
-    AppendEplInt(s, counter);
+    AppendDecimal(s, counter);
     s += ',';
-    AppendEplInt(s, digits);
+    AppendDecimal(s, digits);
     s += ",N,";
     s += increment < 0 ? '-' : '+';
-    s += std::to_string(increment < 0 ? -int64_t(increment) : int64_t(increment));
+    AppendDecimal(s, increment < 0 ? -int64_t(increment) : int64_t(increment));
     s += ",\"\"\r\n";
     return s;
 }

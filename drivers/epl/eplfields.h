@@ -15,8 +15,6 @@ class FontEntry;
 
 // ---- Numbers and data ----
 
-// Appends a decimal number.
-void AppendEplInt(std::string& out, int v);
 // Field data between double quotes: '\' and '"' written as "\\" and "\""
 // (the printer reads a backslash as "the next byte is data"); CR, LF and NUL
 // are left out, for they would end or cut the command line.

@@ -15,11 +15,6 @@ namespace A = ArgoxSetting;
 
 namespace {
 
-int Saturate(int64_t v)
-{
-    return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : int(v));
-}
-
 void SetMedia(CPrnSettingBlock& b, std::optional<int32_t> media)
 {
     if (media && *media >= 0 && *media <= 2) {
@@ -175,18 +170,16 @@ void ReadArgoxDevMode(const DevModeBlock* dm, CPrnSettingBlock& b)
     }
 }
 
-CPrnDriverEplArgox::CPrnDriverEplArgox(CMXDoc* doc) : CPrnDriverEpl(doc) {}
+const LanguageDriverEntry kEplArgoxDriver = {
+    LanguageEplArgox,
+    [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEplArgox(&doc); },
+};
 
-int CPrnDriverEplArgox::GetCapability(int capability, int kind)
-{
-    if (capability == CapNoCounters)
-        return 1;
-    return CPrnDriverEpl::GetCapability(capability, kind);
-}
+CPrnDriverEplArgox::CPrnDriverEplArgox(CMXDoc* doc) : CPrnDriverEpl(doc, LanguageEplArgox) {}
 
 int CPrnDriverEplArgox::LoadPrinterSettings(int portFlag)
 {
-    if (CPrnDriver::LoadPrinterSettings(portFlag))
+    if (CLanguageDriver::LoadPrinterSettings(portFlag))
         return 1;
     ReadArgoxDevMode(m_pJobDevMode, *m_pSettings);
     return 1;
@@ -212,7 +205,7 @@ int CPrnDriverEplArgox::WriteJobHeader(CPrnChannel* channel)
     const CPrnSettingBlock& b = *m_pSettings;
     const CLabelFormat* f = m_pLabelFormat;
     const int columns = f ? f->SafeColumns() : 1;
-    CPoint size(f ? Saturate(int64_t(columns) * f->m_nLabelWidth + int64_t(columns - 1) * f->m_nHGap) : 0,
+    CPoint size(f ? SaturateToInt(int64_t(columns) * f->m_nLabelWidth + int64_t(columns - 1) * f->m_nHGap) : 0,
                 f ? f->m_nLabelHeight : 0);
     CPoint gaps(f ? f->m_nHGap : 0, f ? f->m_nVGap : 0);
     int lowest = 0;
@@ -246,7 +239,7 @@ int CPrnDriverEplArgox::WriteJobHeader(CPrnChannel* channel)
     if (b.Get(E::MediaDefault) != 1) {
         switch (b.Get(E::Media)) {
         // A length the printer takes: at least one dot.
-        case 0: s += MxFormat("Q%d,0\r\n", std::max(1, Saturate(int64_t(size.y) - lowest))); break;
+        case 0: s += MxFormat("Q%d,0\r\n", std::max(1, SaturateToInt(int64_t(size.y) - lowest))); break;
         case 1: s += MxFormat("Q%d,%d\r\n", size.y, gaps.y); break;
         case 2: s += MxFormat("Q%d,B%d\r\n", size.y, gaps.y); break;
         default: break;
@@ -261,13 +254,14 @@ int CPrnDriverEplArgox::WriteJobHeader(CPrnChannel* channel)
     return 1;
 }
 
-int CPrnDriverEplArgox::PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values,
-                                  int rowsPerValue, int rowMode)
+void CPrnDriverEplArgox::BeginRow(CPrnChannel* channel)
 {
     m_nFormMode = 0;
     m_strVariableData.clear();
     channel->WriteString("N\r\n");
-    EmitRowLabels(channel, first, labels, rowsPerValue, rowMode);
-    channel->WriteText(MxFormat("P%d\r\n", Saturate(int64_t(values) * rowsPerValue)));
-    return 1;
+}
+
+void CPrnDriverEplArgox::EndRow(CPrnChannel* channel, int formats, int)
+{
+    channel->WriteText(MxFormat("P%d\r\n", formats));
 }

@@ -20,16 +20,23 @@ ArgoxDevModeLayout ChooseArgoxDevModeLayout(const DevModeBlock* devMode);
 // not hold leaves the printer's own setting.
 void ReadArgoxDevMode(const DevModeBlock* devMode, CPrnSettingBlock& block);
 
+// The driver library's entry for the Argox variant (LanguageEplArgox).
+extern const LanguageDriverEntry kEplArgoxDriver;
+
+// Its answer that the printer counts nothing (so no stored forms) is its
+// language row's.
 class CPrnDriverEplArgox : public CPrnDriverEpl {
 public:
     explicit CPrnDriverEplArgox(CMXDoc* doc);
 
-    int GetCapability(int capability, int kind) override;
     int LoadPrinterSettings(int portFlag) override;
     // The setup page stores tenths of inches per second; the after-print
     // action sets its option.
     int AdjustPrinterSettings(int portFlag) override;
     int WriteJobHeader(CPrnChannel* channel) override;
-    int PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values, int rowsPerValue,
-                  int rowMode) override;
+
+protected:
+    // "N" / "P" with the formats.
+    void BeginRow(CPrnChannel* channel) override;
+    void EndRow(CPrnChannel* channel, int formats, int repeat) override;
 };

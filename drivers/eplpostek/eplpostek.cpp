@@ -20,11 +20,6 @@ namespace {
 
 constexpr const char* kRowForm = "MXFORM";
 
-int Saturate(int64_t v)
-{
-    return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : int(v));
-}
-
 int MediaOfSource(std::optional<int32_t> v)
 {
     if (!v)
@@ -82,7 +77,7 @@ int ReadPostekDevModeSetting(const DevModeBlock* dm, PostekDevModeLayout layout,
             return -1;
         if (what == PostekSpeed) {
             const std::optional<int32_t> index = r.Long(at + 8);
-            return index ? PostekSpeedFromIndex(*index < 0 ? Saturate(int64_t(*index) + 65536) : *index, yDpi) : -1;
+            return index ? PostekSpeedFromIndex(*index < 0 ? SaturateToInt(int64_t(*index) + 65536) : *index, yDpi) : -1;
         }
         const std::optional<int32_t> v = r.Long(at);
         return v ? int(int16_t(uint32_t(*v) >> 16)) : -1;
@@ -102,7 +97,7 @@ int ReadPostekDevModeSetting(const DevModeBlock* dm, PostekDevModeLayout layout,
         switch (what) {
         case PostekSpeed: {
             const std::optional<int32_t> v = r.Long(0x5A0);
-            return (flags & 0x10) && v ? Saturate(int64_t(*v) * 10) : -1;
+            return (flags & 0x10) && v ? SaturateToInt(int64_t(*v) * 10) : -1;
         }
         case PostekDarkness: return (flags & 0x20) ? r.Long(0x5A4).value_or(-1) : -1;
         case PostekMedia: {
@@ -158,7 +153,12 @@ std::string PostekClockTime(LocalSeconds t, int index)
 // ---------------------------------------------------------------------------
 // Driver
 
-CPrnDriverEplPostek::CPrnDriverEplPostek(CMXDoc* doc) : CPrnDriver(doc) {}
+const LanguageDriverEntry kEplPostekDriver = {
+    LanguageEplPostek,
+    [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEplPostek(&doc); },
+};
+
+CPrnDriverEplPostek::CPrnDriverEplPostek(CMXDoc* doc) : CLanguageDriver(doc, LanguageEplPostek) {}
 CPrnDriverEplPostek::~CPrnDriverEplPostek() = default;
 
 std::string& CPrnDriverEplPostek::FormatClockTime(std::string& out, std::time_t time, int formatIndex)
@@ -188,18 +188,9 @@ std::string& CPrnDriverEplPostek::GetDefaultFormName(std::string& out) { return 
 
 int CPrnDriverEplPostek::GetCapability(int capability, int kind)
 {
-    switch (capability) {
-    case CapMaxNativeModule:
+    if (capability == CapMaxNativeModule)
         return (kind == Sym::Ean13 || kind == Sym::UpcA || kind == Sym::Ean8 || kind == Sym::UpcE) ? 4 : 8;
-    case CapStoredForms:
-    case CapPrinterClock:
-        return 1;
-    case CapGraphicNameLength:
-    case CapGraphicNameLengthAlt:
-        return 16;
-    default:
-        return CPrnDriver::GetCapability(capability, kind);
-    }
+    return CLanguageDriver::GetCapability(capability, kind);
 }
 
 int CPrnDriverEplPostek::GetDevModeSetting(int what)
@@ -210,14 +201,14 @@ int CPrnDriverEplPostek::GetDevModeSetting(int what)
 
 int CPrnDriverEplPostek::ClassifyObject(CDrawObj* obj)
 {
-    CPrnDriver::ClassifyObject(obj);
+    CLanguageDriver::ClassifyObject(obj);
     AdjustEplClassification(obj);
     return obj ? obj->m_nDataVariation : 0;
 }
 
 int CPrnDriverEplPostek::ChoosePrintMode()
 {
-    const int mode = CPrnDriver::ChoosePrintMode();
+    const int mode = CLanguageDriver::ChoosePrintMode();
     if (mode == PrintModeCounters && EplCountersExceedLimit(*this))
         return PrintModeComputed;
     return mode;
@@ -235,7 +226,7 @@ int CPrnDriverEplPostek::WriteJobHeader(CPrnChannel* channel)
 {
     const CLabelFormat* f = m_pLabelFormat;
     const int columns = f ? f->SafeColumns() : 1;
-    CPoint size(f ? Saturate(int64_t(columns) * f->m_nLabelWidth + int64_t(columns - 1) * f->m_nHGap) : 0,
+    CPoint size(f ? SaturateToInt(int64_t(columns) * f->m_nLabelWidth + int64_t(columns - 1) * f->m_nHGap) : 0,
                 f ? f->m_nLabelHeight : 0);
     if (f)
         LengthPairToDots(size, *f);
@@ -264,39 +255,40 @@ int CPrnDriverEplPostek::WriteJobHeader(CPrnChannel* channel)
 int CPrnDriverEplPostek::PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values,
                                    int rowsPerValue, int rowMode)
 {
+    m_nRowMode = rowMode;
+    m_nRowValues = values;
+    return CLanguageDriver::PrintRows(channel, first, labels, values, rowsPerValue, rowMode);
+}
+
+void CPrnDriverEplPostek::BeginRow(CPrnChannel* channel)
+{
     m_strVariableData.clear();
     m_nFormFlag = 0;
     m_textLines.clear();
-    auto emitLabels = [&] {
-        for (int i = 0; i < labels && first; ++i) {
-            PrintPosition pos(*first);
-            pos.m_nIndex = Saturate(int64_t(pos.m_nIndex) + i);
-            ResolvePrintPosition(&pos, rowMode);
-            EmitLabelObjects(channel, &pos, i, rowMode, rowsPerValue);
-        }
-        std::string texts;
-        for (const std::string& line : m_textLines)
-            texts += line;
-        m_textLines.clear();
-        if (!texts.empty())
-            channel->WriteText(std::move(texts));
-    };
-    if (rowMode == RowCounters) {
+    if (m_nRowMode == RowCounters) {
         m_nFormFlag = 1;
         channel->WriteString("FK\"MXFORM\"\r\nFS\"MXFORM\"\r\n");
-        emitLabels();
-        std::string end = "FE\r\nN\r\nFR\"";
+    } else {
+        channel->WriteString("N\r\n");
+    }
+}
+
+void CPrnDriverEplPostek::EndRow(CPrnChannel* channel, int, int repeat)
+{
+    std::string end;
+    for (const std::string& line : m_textLines)
+        end += line;
+    m_textLines.clear();
+    if (m_nFormFlag == 1) {
+        end += "FE\r\nN\r\nFR\"";
         end += kRowForm;
         end += "\"\r\n?\r\n";
         end += m_strVariableData;
-        channel->WriteText(std::move(end));
-        m_nFormFlag = 0;
-    } else {
-        channel->WriteString("N\r\n");
-        emitLabels();
     }
-    channel->WriteText(MxFormat("W%d,%d\r\n", values, rowsPerValue));
-    return 1;
+    end += MxFormat("W%d,%d\r\n", m_nRowValues, repeat);
+    channel->WriteText(std::move(end));
+    m_nFormFlag = 0;
+    m_strVariableData.clear();
 }
 
 int CPrnDriverEplPostek::DownloadGraphic(CPrnChannel* channel, const char* name, const MonoBitmap& bitmap)
@@ -313,25 +305,13 @@ void CPrnDriverEplPostek::ToPrinterPoint(CPoint& point, int column)
     if (m_pLabelFormat) {
         // The left margin and the columns before, then the part of the print
         // offset that the reference point does not carry.
-        PlacePrinterPoint(point, column, *m_pLabelFormat, PlaceByOffsetAndMargin);
+        PlacePrinterPoint(point, column, *m_pLabelFormat, GetLanguageRow().placement);
         const CPoint offset = OffsetDots();
         const CPoint fields = SplitEplOffset(offset).fields;
-        point.x = Saturate(int64_t(point.x) - offset.x + fields.x);
-        point.y = Saturate(int64_t(point.y) - offset.y + fields.y);
+        point.x = SaturateToInt(int64_t(point.x) - offset.x + fields.x);
+        point.y = SaturateToInt(int64_t(point.y) - offset.y + fields.y);
     }
     DotsToCommandUnits(point);
-}
-
-void CPrnDriverEplPostek::LengthToCommandUnits(CPoint& lengths)
-{
-    if (m_pLabelFormat)
-        LengthPairToDots(lengths, *m_pLabelFormat);
-}
-
-CPoint& CPrnDriverEplPostek::GetAnchorPoint(CPoint& out, int left, int top, int right, int bottom, int rotation)
-{
-    out = AnchorPoint(AnchorByRotation, left, top, right, bottom, rotation);
-    return out;
 }
 
 std::string& CPrnDriverEplPostek::TranslateCode128(std::string& out, const char* data, int charset)
@@ -364,45 +344,34 @@ std::string CPrnDriverEplPostek::BuildBarcodeCommand(int rotation, int x, int y,
     return EplBarcodeCommand(rotation, x, y, kind, type, narrow, wide, height, humanReadable);
 }
 
-int CPrnDriverEplPostek::EmitBarcode(CPrnChannel* channel, CDrawBarcode* barcode, int x, int y, CDrawObj* data,
-                                     PrintPosition* pos, int rowMode)
+int CPrnDriverEplPostek::WriteBarcode(CPrnChannel* channel, BarcodeField& field, int x, int y)
 {
-    CDrawBarcode* code = barcode ? barcode : dynamic_cast<CDrawBarcode*>(data);
-    if (!data)
-        data = code;
-    if (!code || !m_pLabelFormat)
-        return 0;
-    const int kind = code->GetEffectiveSymbology();
-    const int charset = code->GetDataOptions().Code128Charset();
-    const int xDpi = m_pLabelFormat->m_nResolutionX;
-    const int height = LengthToDots(code->m_nBarHeight, m_pLabelFormat->m_nResolutionY);
-    const int narrow = MulDiv(code->m_nModuleWidth, xDpi, 100000);
-    const int wide = MulDiv(code->m_nRatio, narrow, 100);
+    const int kind = field.symbology;
+    const int charset = field.code->GetDataOptions().Code128Charset();
+    const int narrow = field.module;
+    const int wide = MulDiv(field.code->m_nRatio, narrow, 100);
     const std::string command =
-        BuildBarcodeCommand(data->m_nRotation, x, y, kind, charset, narrow, wide, height,
-                            code->m_nPlacement == PlacementDefault);
+        BuildBarcodeCommand(field.rotation, x, y, kind, charset, narrow, wide, field.height, field.defaultPlacement);
     if (command.empty())
         return 0;  // the printer draws no other kind itself
-    const std::string text = pos ? data->GetDataTextAt(*pos, 0) : data->GetDataText(0);
-    std::string plain = text;
+    std::string plain = field.text;
     if (kind == Sym::Code39) {
         for (char& c : plain)
             c = char(std::toupper(static_cast<unsigned char>(c)));
     } else if (kind == Sym::Code128) {
-        if (!TranslateEplCode128(text, charset, plain))
+        if (!TranslateEplCode128(field.text, charset, plain))
             return 0;  // no function code of the printer's data stands for it: a bitmap's job
     } else if (kind == Sym::UpcE && !plain.empty()) {
         plain.erase(0, 1);
     }
     std::string s;
-    if (data->m_nDataVariation == DataPrinterSerial && rowMode == RowCounters && m_nFormFlag == 1 &&
-        m_nJobCounterA < kEplCounters) {
-        s = EplCounterDefinition(m_nJobCounterA, int(text.size()), ObjectPrinterIncrement(*data, m_nCounterStep));
+    if (field.serial && m_nFormFlag == 1 && m_nJobCounterA < kEplCounters) {
+        s = EplCounterDefinition(m_nJobCounterA, int(field.text.size()), field.increment);
         s += command;
         s += 'C';
-        AppendEplInt(s, m_nJobCounterA++);
+        AppendDecimal(s, m_nJobCounterA++);
         s += "\r\n";
-        m_strVariableData += EplLineValue(text) + "\r\n";
+        m_strVariableData += EplLineValue(field.text) + "\r\n";
     } else {
         s = command;
         AppendEplQuoted(s, plain);
@@ -412,31 +381,23 @@ int CPrnDriverEplPostek::EmitBarcode(CPrnChannel* channel, CDrawBarcode* barcode
     return 1;
 }
 
-int CPrnDriverEplPostek::EmitText(CPrnChannel*, int x, int y, CDrawObj* obj, std::string text, int rowMode)
+int CPrnDriverEplPostek::WriteText(CPrnChannel*, TextField& field, int x, int y)
 {
-    const std::optional<TextFieldFont> font = obj ? GetTextFieldFont(*obj) : std::nullopt;
-    if (!font || !m_pDocument)
-        return 0;
-    const FontEntry* entry = m_pDocument->GetFontCatalog().FindFont(font->face);
-    if (!entry || !entry->IsDeviceFont())
-        return 0;
-    const CSize cell = entry->GetDeviceCellSize(font->stretch, font->size, m_pDocument);
     int horizontal = 1, vertical = 1;
-    EplTextMultipliers(*entry, cell.cx, cell.cy, obj->m_nRotation, horizontal, vertical);
+    EplTextMultipliers(*field.font, field.cell.cx, field.cell.cy, field.rotation, horizontal, vertical);
     const std::string command =
-        EplTextCommand(x, y, obj->m_nRotation, entry->m_strPrinterFontCode, horizontal, vertical);
+        EplTextCommand(x, y, field.rotation, field.font->m_strPrinterFontCode, horizontal, vertical);
     std::string s;
-    if (obj->m_nDataVariation == DataPrinterSerial && rowMode == RowCounters && m_nFormFlag == 1 &&
-        m_nJobCounterA < kEplCounters) {
-        s = EplCounterDefinition(m_nJobCounterA, int(text.size()), ObjectPrinterIncrement(*obj, m_nCounterStep));
+    if (field.serial && m_nFormFlag == 1 && m_nJobCounterA < kEplCounters) {
+        s = EplCounterDefinition(m_nJobCounterA, int(field.text.size()), field.increment);
         s += command;
         s += 'C';
-        AppendEplInt(s, m_nJobCounterA++);
+        AppendDecimal(s, m_nJobCounterA++);
         s += "\r\n";
-        m_strVariableData += EplLineValue(text) + "\r\n";
+        m_strVariableData += EplLineValue(field.text) + "\r\n";
     } else {
         s = command;
-        AppendEplQuoted(s, text);
+        AppendEplQuoted(s, field.text);
         s += "\r\n";
     }
     m_textLines.push_back(std::move(s));

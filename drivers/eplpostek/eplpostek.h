@@ -31,7 +31,13 @@ int PostekSpeedFromIndex(int index, int yDpi);
 std::string PostekClockDate(LocalSeconds t, int index);
 std::string PostekClockTime(LocalSeconds t, int index);
 
-class CPrnDriverEplPostek : public CPrnDriver {
+// The driver library's entry for Postek (LanguageEplPostek).
+extern const LanguageDriverEntry kEplPostekDriver;
+
+// Its placement (offsets and left margin), anchor rule (by rotation) and the
+// fixed answers (stored forms, printer clock, 16-character graphic names) are
+// its language row's.
+class CPrnDriverEplPostek : public CLanguageDriver {
 public:
     explicit CPrnDriverEplPostek(CMXDoc* doc);
     ~CPrnDriverEplPostek() override;
@@ -47,14 +53,11 @@ public:
     int PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values, int rowsPerValue,
                   int rowMode) override;
     int DownloadGraphic(CPrnChannel* channel, const char* name, const MonoBitmap& bitmap) override;
+    // The row's placement, less the part of the print offset that the
+    // printer's reference point carries.
     void ToPrinterPoint(CPoint& point, int column) override;
-    void LengthToCommandUnits(CPoint& lengths) override;
-    CPoint& GetAnchorPoint(CPoint& out, int left, int top, int right, int bottom, int rotation) override;
     int WriteJobHeader(CPrnChannel* channel) override;
     std::string& TranslateCode128(std::string& out, const char* data, int charset) override;
-    int EmitBarcode(CPrnChannel* channel, CDrawBarcode* barcode, int x, int y, CDrawObj* data, PrintPosition* pos,
-                    int rowMode) override;
-    int EmitText(CPrnChannel* channel, int x, int y, CDrawObj* obj, std::string text, int rowMode) override;
     int EmitLine(CPrnChannel* channel, int x, int y, int width, int height, int direction) override;
     int EmitBox(CPrnChannel* channel, int x, int y, int width, int height, int thickness) override;
     int EmitGraphic(CPrnChannel* channel, CDrawObj* obj, int x, int y, std::string name) override;
@@ -64,8 +67,19 @@ public:
                                     int height, bool humanReadable) const;
     static int MapRotation(int rotation);
 
+protected:
+    // "FK", "FS" for a row of counters, else "N".
+    void BeginRow(CPrnChannel* channel) override;
+    // The row's text commands, the end of a form, "W<rows>,<repeat>".
+    void EndRow(CPrnChannel* channel, int formats, int repeat) override;
+    int WriteBarcode(CPrnChannel* channel, BarcodeField& field, int x, int y) override;
+    // Kept for the end of the row.
+    int WriteText(CPrnChannel* channel, TextField& field, int x, int y) override;
+
 private:
     CPoint OffsetDots() const;
+    int m_nRowMode = 0;
+    int m_nRowValues = 0;
     // The row's text commands, sent after its other fields.
     std::vector<std::string> m_textLines;
     // The counters' start values of the form row (one a line) and whether a

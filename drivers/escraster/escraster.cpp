@@ -8,18 +8,8 @@
 #include "print/settingblock.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace S = EscRasterSetting;
-
-namespace {
-
-int Saturate(int64_t v)
-{
-    return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : int(v));
-}
-
-}  // namespace
 
 int ClassifyAsRasterBitmap(CDrawObj* obj)
 {
@@ -75,12 +65,17 @@ void ReadEscRasterDevMode(const DevModeBlock* dm, CPrnSettingBlock& b)
         b.Set(S::Media, *media);
 }
 
-CPrnDriverEscRaster::CPrnDriverEscRaster(CMXDoc* doc) : CPrnDriver(doc) {}
+const LanguageDriverEntry kEscRasterDriver = {
+    LanguageEscRaster,
+    [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverEscRaster(&doc); },
+};
+
+CPrnDriverEscRaster::CPrnDriverEscRaster(CMXDoc* doc) : CLanguageDriver(doc, LanguageEscRaster) {}
 CPrnDriverEscRaster::~CPrnDriverEscRaster() = default;
 
 int CPrnDriverEscRaster::LoadPrinterSettings(int portFlag)
 {
-    if (CPrnDriver::LoadPrinterSettings(portFlag))
+    if (CLanguageDriver::LoadPrinterSettings(portFlag))
         return 1;
     ReadEscRasterDevMode(m_pJobDevMode, *m_pSettings);
     return 1;
@@ -95,10 +90,10 @@ int CPrnDriverEscRaster::WriteJobHeader(CPrnChannel*)
     if (!f)
         return 1;
     const int columns = f->SafeColumns();
-    const int width = Saturate(int64_t(columns) * f->m_nLabelWidth + int64_t(columns - 1) * f->m_nHGap);
+    const int width = SaturateToInt(int64_t(columns) * f->m_nLabelWidth + int64_t(columns - 1) * f->m_nHGap);
     CPoint size(width, f->m_nLabelHeight);
     LengthPairToDots(size, *f);
-    m_band.Allocate(size.x, size.y, Saturate((int64_t(size.x) + 15) / 16 * 2));
+    m_band.Allocate(size.x, size.y, SaturateToInt((int64_t(size.x) + 15) / 16 * 2));
     m_nCentring = EscRasterCentring(width);
     m_printOffset = CPoint(f->m_nOffsetX, f->m_nOffsetY);
     LengthPairToDots(m_printOffset, *f);
@@ -149,7 +144,7 @@ std::string CPrnDriverEscRaster::RowCommands() const
     }
     const int height = f ? f->m_nLabelHeight : 0;
     switch (b.Get(S::Media)) {
-    case 1: s += MxFormat("\x1Bq%03d", MulDiv(Saturate(int64_t(height) + (f ? f->m_nVGap : 0)), 1, 100)); break;
+    case 1: s += MxFormat("\x1Bq%03d", MulDiv(SaturateToInt(int64_t(height) + (f ? f->m_nVGap : 0)), 1, 100)); break;
     case 2: s += MxFormat("\x1Bq%03d,000%c", MulDiv(height, 1, 100), '-'); break;
     default: break;
     }
@@ -165,7 +160,7 @@ int CPrnDriverEscRaster::PrintRows(CPrnChannel* channel, PrintPosition* first, i
     std::fill(m_band.m_bits.begin(), m_band.m_bits.end(), uint8_t(0xFF));
     for (int i = 0; i < labels && first; ++i) {
         PrintPosition pos(*first);
-        pos.m_nIndex = Saturate(int64_t(pos.m_nIndex) + i);
+        pos.m_nIndex = SaturateToInt(int64_t(pos.m_nIndex) + i);
         ResolvePrintPosition(&pos, rowMode);
         EmitLabelObjects(channel, &pos, i, rowMode, rowsPerValue);
     }
@@ -196,17 +191,4 @@ int CPrnDriverEscRaster::EndJob(CPrnChannel*)
     // printer waiting for the rest of a command.
     m_band.Clear();
     return 1;
-}
-
-CPoint& CPrnDriverEscRaster::GetAnchorPoint(CPoint& out, int left, int top, int right, int bottom, int rotation)
-{
-    out = AnchorPoint(AnchorTopLeftAlways, left, top, right, bottom, rotation);
-    return out;
-}
-
-void CPrnDriverEscRaster::ToPrinterPoint(CPoint& point, int column)
-{
-    if (m_pLabelFormat)
-        PlacePrinterPoint(point, column, *m_pLabelFormat, PlaceByOffset);
-    DotsToCommandUnits(point);
 }

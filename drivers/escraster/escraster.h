@@ -4,7 +4,6 @@
 #pragma once
 
 #include "drivers/driverfamily.h"
-#include "print/prndriver.h"
 
 #include <cstdint>
 #include <string>
@@ -35,7 +34,11 @@ int EscRasterCentring(int rowWidth);
 
 void ReadEscRasterDevMode(const DevModeBlock* devMode, CPrnSettingBlock& block);
 
-class CPrnDriverEscRaster : public CPrnDriver {
+// The driver library's entry for ESC raster (LanguageEscRaster).
+extern const LanguageDriverEntry kEscRasterDriver;
+
+// Its placement (the print offsets) and top-left anchor are its language row's.
+class CPrnDriverEscRaster : public CLanguageDriver {
 public:
     explicit CPrnDriverEscRaster(CMXDoc* doc);
     ~CPrnDriverEscRaster() override;
@@ -51,8 +54,6 @@ public:
     int PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values, int rowsPerValue,
                   int rowMode) override;
     int EndJob(CPrnChannel* channel) override;
-    CPoint& GetAnchorPoint(CPoint& out, int left, int top, int right, int bottom, int rotation) override;
-    void ToPrinterPoint(CPoint& point, int column) override;
 
     // The set-up commands sent before every row of labels.
     std::string RowCommands() const;

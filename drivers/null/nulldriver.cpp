@@ -1,6 +1,5 @@
 #include "drivers/null/nulldriver.h"
 
-#include "drivers/driverfamily.h"
 #include "drivers/escraster/escraster.h"
 #include "model/document.h"
 #include "model/labelformat.h"
@@ -8,7 +7,6 @@
 #include "res/strings.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -24,7 +22,12 @@ std::string OnImageText()
 
 }  // namespace
 
-CPrnDriverNull::CPrnDriverNull(CMXDoc* doc) : CPrnDriver(doc) {}
+const LanguageDriverEntry kNullDriver = {
+    LanguageNone,
+    [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverNull(&doc); },
+};
+
+CPrnDriverNull::CPrnDriverNull(CMXDoc* doc) : CLanguageDriver(doc, LanguageNone) {}
 
 int CPrnDriverNull::CountPages(int labels, int startLabel, int labelsPerPage)
 {
@@ -33,7 +36,7 @@ int CPrnDriverNull::CountPages(int labels, int startLabel, int labelsPerPage)
     const int64_t perPage = std::max(1, labelsPerPage);
     const int64_t skipped = std::max(0, startLabel);
     const int64_t pages = (int64_t(labels) + skipped + perPage - 1) / perPage;
-    return pages > INT_MAX ? INT_MAX : int(pages);
+    return SaturateToInt(pages);
 }
 
 int CPrnDriverNull::RunJob(std::string printerName, int)
@@ -60,34 +63,4 @@ int CPrnDriverNull::RunJob(std::string printerName, int)
     return RunJobDone;
 }
 
-int CPrnDriverNull::GetCapability(int capability, int kind)
-{
-    switch (capability) {
-    case CapMaxNativeModule:
-        return MulDiv(100, GetLabelFormat() ? GetLabelFormat()->m_nResolutionX : 0, 1000);
-    case CapReverseText:
-    case CapColours:
-    case CapShapes:
-    case 6:
-    case 7:
-    case CapPrintsOwnLabels:
-        return 1;
-    default:
-        return CPrnDriver::GetCapability(capability, kind);
-    }
-}
-
 int CPrnDriverNull::ClassifyObject(CDrawObj* obj) { return ClassifyAsRasterBitmap(obj); }
-
-void CPrnDriverNull::ToPrinterPoint(CPoint& point, int column)
-{
-    if (const CLabelFormat* format = GetLabelFormat())
-        PlacePrinterPoint(point, column, *format, PlaceByOffset);
-    DotsToCommandUnits(point);
-}
-
-CPoint& CPrnDriverNull::GetAnchorPoint(CPoint& out, int left, int top, int right, int bottom, int rotation)
-{
-    out = AnchorPoint(AnchorTopLeftAlways, left, top, right, bottom, rotation);
-    return out;
-}

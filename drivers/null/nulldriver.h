@@ -5,22 +5,23 @@
 // drawing feature (white-on-black text, colours, round shapes).
 #pragma once
 
-#include "print/prndriver.h"
+#include "drivers/driverfamily.h"
 
 #include <string>
 
-class CPrnDriverNull : public CPrnDriver {
+// The driver library's entry for the printer that prints nothing (LanguageNone).
+extern const LanguageDriverEntry kNullDriver;
+
+// Its capability answers, placement and anchor rule are its language row's.
+class CPrnDriverNull : public CLanguageDriver {
 public:
     explicit CPrnDriverNull(CMXDoc* doc);
 
     // Steps through the pages of the job: RunJobDone when every page went
     // by, RunJobCancelled when the user stopped it. Opens no output.
     int RunJob(std::string printerName, int toFile) override;
-    int GetCapability(int capability, int kind) override;
     // Every object: a bitmap, varying per label.
     int ClassifyObject(CDrawObj* obj) override;
-    void ToPrinterPoint(CPoint& point, int column) override;
-    CPoint& GetAnchorPoint(CPoint& out, int left, int top, int right, int bottom, int rotation) override;
 
     // The pages a job fills: labels of the job plus the labels skipped on
     // the first page, over the labels per page, rounded up.

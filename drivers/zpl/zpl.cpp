@@ -10,7 +10,6 @@
 #include "print/settingblock.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace S = ZplSetting;
 
@@ -18,34 +17,13 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-int ClampToInt(int64_t v)
-{
-    return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : int(v));
-}
-
-// Appends a decimal number (the field commands are built by hand: they are
-// the hot path of long jobs).
-void AppendInt(std::string& out, int v)
-{
-    char buf[16];
-    char* p = buf + sizeof buf;
-    unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
-    do {
-        *--p = char('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (v < 0)
-        *--p = '-';
-    out.append(p, size_t(buf + sizeof buf - p));
-}
-
 // "\x0F^FO<x>,<y>": every field that places something starts so.
 void AppendOrigin(std::string& out, int x, int y)
 {
     out += "\x0F^FO";
-    AppendInt(out, x);
+    AppendDecimal(out, x);
     out += ',';
-    AppendInt(out, y);
+    AppendDecimal(out, y);
 }
 
 bool NeedsHexEscapes(const std::string& data)
@@ -144,7 +122,7 @@ void SetAfterPrint(CPrnSettingBlock& b, std::optional<int32_t> v)
     if (!v || *v == -1)
         b.Set(S::AfterPrint, 0);
     else
-        b.Set(S::AfterPrint, ClampToInt(int64_t(*v) + 1));
+        b.Set(S::AfterPrint, SaturateToInt(int64_t(*v) + 1));
 }
 
 void SetSpeeds(CPrnSettingBlock& b, std::optional<int32_t> print, std::optional<int32_t> slew,
@@ -356,7 +334,7 @@ std::string EncodeZplGraphic(const MonoBitmap& bitmap, bool compress)
     if (bytesPerRow > bitmap.rowBytes())
         return std::string();
     const unsigned char lastMask = (width % 8) ? static_cast<unsigned char>(0xFF << (8 - width % 8)) : 0xFF;
-    std::string out = MxFormat("%d,%d,", ClampToInt(int64_t(bytesPerRow) * height), bytesPerRow);
+    std::string out = MxFormat("%d,%d,", SaturateToInt(int64_t(bytesPerRow) * height), bytesPerRow);
     out.reserve(out.size() + (compress ? 16 : size_t(bytesPerRow) * 2) * size_t(height));
     std::string hex, previous;
     bool havePrevious = false;
@@ -412,7 +390,7 @@ std::string ZplSerialData(const std::string& data, int increment)
         out += data;
     }
     out += ',';
-    AppendInt(out, increment);
+    AppendDecimal(out, increment);
     out += ",Y^FS";
     return out;
 }
@@ -420,7 +398,12 @@ std::string ZplSerialData(const std::string& data, int increment)
 // ---------------------------------------------------------------------------
 // Driver
 
-CPrnDriverZpl::CPrnDriverZpl(CMXDoc* doc) : CPrnDriver(doc) {}
+const LanguageDriverEntry kZplDriver = {
+    LanguageZpl,
+    [](CMXDoc& doc) -> CPrnDriver* { return new CPrnDriverZpl(&doc); },
+};
+
+CPrnDriverZpl::CPrnDriverZpl(CMXDoc* doc) : CLanguageDriver(doc, LanguageZpl) {}
 CPrnDriverZpl::~CPrnDriverZpl() = default;
 
 int CPrnDriverZpl::LoadPrinterSettings(int portFlag)
@@ -429,13 +412,6 @@ int CPrnDriverZpl::LoadPrinterSettings(int portFlag)
         return 1;
     ReadZplDevMode(m_pJobDevMode, m_pLabelFormat ? m_pLabelFormat->m_nResolutionX : 0, *m_pSettings);
     return 1;
-}
-
-int CPrnDriverZpl::GetCapability(int capability, int kind)
-{
-    if (capability == CapMaxNativeModule)
-        return 10;
-    return CPrnDriver::GetCapability(capability, kind);
 }
 
 int CPrnDriverZpl::WriteJobHeader(CPrnChannel* channel)
@@ -493,7 +469,7 @@ int CPrnDriverZpl::WriteJobHeader(CPrnChannel* channel)
         case 0: {
             const int64_t length = m_pLabelFormat ? int64_t(m_pLabelFormat->m_nLabelHeight) + m_pLabelFormat->m_nVGap : 0;
             const int xDpi = m_pLabelFormat ? m_pLabelFormat->m_nResolutionX : 0;
-            s += MxFormat("^MNN^LL%d", MulDiv(ClampToInt(length), ClampToInt(int64_t(xDpi) * 10), 25402));
+            s += MxFormat("^MNN^LL%d", MulDiv(SaturateToInt(length), SaturateToInt(int64_t(xDpi) * 10), 25402));
             break;
         }
         case 1: s += "^MNW"; break;
@@ -538,19 +514,14 @@ std::string CPrnDriverZpl::FormatQuantity(int formats, int repeat) const
     }
 }
 
-int CPrnDriverZpl::PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values, int rowsPerValue,
-                             int rowMode)
+void CPrnDriverZpl::BeginRow(CPrnChannel* channel)
 {
     channel->WriteString("^XA");
-    for (int i = 0; i < labels && first; ++i) {
-        PrintPosition pos(*first);
-        pos.m_nIndex = ClampToInt(int64_t(pos.m_nIndex) + i);
-        ResolvePrintPosition(&pos, rowMode);
-        EmitLabelObjects(channel, &pos, i, rowMode, rowsPerValue);
-    }
-    const int formats = ClampToInt(int64_t(values) * rowsPerValue);
-    channel->WriteText(FormatQuantity(formats, rowsPerValue));
-    return 1;
+}
+
+void CPrnDriverZpl::EndRow(CPrnChannel* channel, int formats, int repeat)
+{
+    channel->WriteText(FormatQuantity(formats, repeat));
 }
 
 int CPrnDriverZpl::EndJob(CPrnChannel* channel)
@@ -571,25 +542,6 @@ int CPrnDriverZpl::DownloadGraphic(CPrnChannel* channel, const char* name, const
     text += graphic;
     channel->WriteText(std::move(text));
     return 1;
-}
-
-void CPrnDriverZpl::ToPrinterPoint(CPoint& point, int column)
-{
-    if (m_pLabelFormat)
-        PlacePrinterPoint(point, column, *m_pLabelFormat, PlaceByOffsetAndMargin);
-    DotsToCommandUnits(point);
-}
-
-void CPrnDriverZpl::LengthToCommandUnits(CPoint& lengths)
-{
-    if (m_pLabelFormat)
-        LengthPairToDots(lengths, *m_pLabelFormat);
-}
-
-CPoint& CPrnDriverZpl::GetAnchorPoint(CPoint& out, int left, int top, int right, int bottom, int rotation)
-{
-    out = AnchorPoint(AnchorTopLeftAlways, left, top, right, bottom, rotation);
-    return out;
 }
 
 std::string& CPrnDriverZpl::TranslateCode128(std::string& out, const char* data, int charset)
@@ -630,7 +582,7 @@ std::string CPrnDriverZpl::FormatLinearBarcode(int rotation, int x, int y, int k
     s.reserve(48);
     AppendOrigin(s, x, y);
     s += "^BY";
-    AppendInt(s, module);
+    AppendDecimal(s, module);
     s += ',';
     s += MxFormat("%.1f", ratioTenths * 0.1);
     s += command;
@@ -640,7 +592,7 @@ std::string CPrnDriverZpl::FormatLinearBarcode(int rotation, int x, int y, int k
     const bool checkFirst = kind == barcode::SymbologyId::Code39 || kind == barcode::SymbologyId::Codabar;
     if (checkFirst)
         s += "N,";
-    AppendInt(s, height);
+    AppendDecimal(s, height);
     s += ',';
     s += interpretation;
     if (checkFirst)
@@ -650,28 +602,30 @@ std::string CPrnDriverZpl::FormatLinearBarcode(int rotation, int x, int y, int k
     return s;
 }
 
-int CPrnDriverZpl::EmitBarcode(CPrnChannel* channel, CDrawBarcode* barcode, int x, int y, CDrawObj* data,
-                               PrintPosition* pos, int rowMode)
+namespace {
+
+// The field data of a barcode or text: a printer-side counter or plain data.
+std::string ZplData(const std::string& text, bool serial, int increment)
 {
-    CDrawBarcode* code = barcode ? barcode : dynamic_cast<CDrawBarcode*>(data);
-    if (!data)
-        data = code;
-    if (!code || !m_pLabelFormat)
-        return 0;
+    return serial ? ZplSerialData(text, increment) : ZplFieldData(text);
+}
+
+}  // namespace
+
+int CPrnDriverZpl::WriteBarcode(CPrnChannel* channel, BarcodeField& f, int x, int y)
+{
     using namespace barcode::SymbologyId;
-    const int module = MulDiv(code->m_nModuleWidth, m_pLabelFormat->m_nResolutionX, 100000);
-    int height = LengthToDots(code->m_nBarHeight, m_pLabelFormat->m_nResolutionY);
-    const char interpretation = code->m_nPlacement == PlacementDefault ? 'Y' : 'N';
-    const int ratio = MulDiv(code->m_nRatio, 1, 10);
-    const int rotation = data->m_nRotation;
-    // An EAN/UPC symbol with an add-on is of its own kind, which the printer does not draw.
-    const int symbology = code->GetEffectiveSymbology();
-    std::string text = pos ? data->GetDataTextAt(*pos, 0) : data->GetDataText(0);
+    const int module = f.module;
+    int height = f.height;
+    const char interpretation = f.defaultPlacement ? 'Y' : 'N';
+    const int rotation = f.rotation;
+    const int symbology = f.symbology;
+    std::string& text = f.text;
     std::string field;
     switch (symbology) {
     case Code128: {
-        TranslateCode128(text, std::string(text).c_str(), code->GetDataOptions().Code128Charset());
-        field = FormatLinearBarcode(rotation, x, y, Code128, module, ratio, height, interpretation);
+        TranslateCode128(text, std::string(text).c_str(), f.code->GetDataOptions().Code128Charset());
+        field = FormatLinearBarcode(rotation, x, y, Code128, module, f.ratioTenths, height, interpretation);
         break;
     }
     case Ean13:
@@ -680,7 +634,7 @@ int CPrnDriverZpl::EmitBarcode(CPrnChannel* channel, CDrawBarcode* barcode, int 
     case UpcE: {
         const int digits = interpretation == 'Y' ? (module <= 1 ? 14 : (module <= 3 ? 9 * module : 27)) : 0;
         height = std::max(1, height - digits);
-        const int lead = ClampToInt(int64_t(9) * module);
+        const int lead = SaturateToInt(int64_t(9) * module);
         switch (rotation) {
         case 1: y += lead; break;
         case 2: x += lead; y += digits; break;
@@ -693,11 +647,11 @@ int CPrnDriverZpl::EmitBarcode(CPrnChannel* channel, CDrawBarcode* barcode, int 
         const char* command = symbology == Ean13 ? "^BE" : (symbology == UpcA ? "^BU" : (symbology == Ean8 ? "^B8" : "^B9"));
         AppendOrigin(field, x, y);
         field += "^BY";
-        AppendInt(field, module);
+        AppendDecimal(field, module);
         field += command;
         field += MapRotation(rotation);
         field += ',';
-        AppendInt(field, height);
+        AppendDecimal(field, height);
         field += ',';
         field += interpretation;
         break;
@@ -706,31 +660,21 @@ int CPrnDriverZpl::EmitBarcode(CPrnChannel* channel, CDrawBarcode* barcode, int 
     case Interleaved2of5:
     case Code93:
     case Codabar:
-        field = FormatLinearBarcode(rotation, x, y, symbology, module, ratio, height, interpretation);
+        field = FormatLinearBarcode(rotation, x, y, symbology, module, f.ratioTenths, height, interpretation);
         break;
     default:
         return 0;  // the printer draws no other kind itself
     }
-    if (data->m_nDataVariation == DataPrinterSerial && rowMode == RowCounters)
-        field += ZplSerialData(text, ObjectPrinterIncrement(*data, m_nCounterStep));
-    else
-        field += ZplFieldData(text);
+    field += ZplData(text, f.serial, f.increment);
     channel->WriteText(std::move(field));
     return 1;
 }
 
-int CPrnDriverZpl::EmitText(CPrnChannel* channel, int x, int y, CDrawObj* obj, std::string text, int rowMode)
+int CPrnDriverZpl::WriteText(CPrnChannel* channel, TextField& f, int x, int y)
 {
-    const std::optional<TextFieldFont> font = obj ? GetTextFieldFont(*obj) : std::nullopt;
-    if (!font || !m_pDocument)
-        return 0;
-    const FontEntry* entry = m_pDocument->GetFontCatalog().FindFont(font->face);
-    if (!entry || !entry->IsDeviceFont())
-        return 0;  // only resident fonts are sent as text
-    const CSize cell = entry->GetDeviceCellSize(font->stretch, font->size, m_pDocument);
-    const int w = cell.cx, h = cell.cy;
-    const int rotation = obj->m_nRotation;
-    if (entry->m_strPrinterFontCode == "0") {
+    const int w = f.cell.cx, h = f.cell.cy;
+    const int rotation = f.rotation;
+    if (f.font->m_strPrinterFontCode == "0") {
         switch (rotation) {
         case 0: y += h / 6; break;
         case 1: x += h / 6; break;
@@ -740,19 +684,16 @@ int CPrnDriverZpl::EmitText(CPrnChannel* channel, int x, int y, CDrawObj* obj, s
         }
     }
     std::string field;
-    field.reserve(40 + text.size());
+    field.reserve(40 + f.text.size());
     AppendOrigin(field, x, y);
     field += "^A";
-    field += entry->m_strPrinterFontCode;
+    field += f.font->m_strPrinterFontCode;
     field += MapRotation(rotation);
     field += ',';
-    AppendInt(field, h);
+    AppendDecimal(field, h);
     field += ',';
-    AppendInt(field, w);
-    if (obj->m_nDataVariation == DataPrinterSerial && rowMode == RowCounters)
-        field += ZplSerialData(text, ObjectPrinterIncrement(*obj, m_nCounterStep));
-    else
-        field += ZplFieldData(text);
+    AppendDecimal(field, w);
+    field += ZplData(f.text, f.serial, f.increment);
     channel->WriteText(std::move(field));
     return 1;
 }
@@ -763,14 +704,14 @@ int CPrnDriverZpl::EmitLine(CPrnChannel* channel, int x, int y, int width, int h
     AppendOrigin(s, x, y);
     if (direction != 0) {
         s += "^GB";
-        AppendInt(s, width);
+        AppendDecimal(s, width);
         s += ",0,";
-        AppendInt(s, height);
+        AppendDecimal(s, height);
     } else {
         s += "^GB0,";
-        AppendInt(s, height);
+        AppendDecimal(s, height);
         s += ',';
-        AppendInt(s, width);
+        AppendDecimal(s, width);
     }
     channel->WriteText(std::move(s));
     return 1;
@@ -783,11 +724,11 @@ int CPrnDriverZpl::EmitBox(CPrnChannel* channel, int x, int y, int width, int he
     std::string s;
     AppendOrigin(s, x, y);
     s += "^GB";
-    AppendInt(s, width);
+    AppendDecimal(s, width);
     s += ',';
-    AppendInt(s, height);
+    AppendDecimal(s, height);
     s += ',';
-    AppendInt(s, t.x);
+    AppendDecimal(s, t.x);
     channel->WriteText(std::move(s));
     return 1;
 }

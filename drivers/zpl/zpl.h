@@ -4,7 +4,6 @@
 #pragma once
 
 #include "drivers/driverfamily.h"
-#include "print/prndriver.h"
 
 #include <string>
 
@@ -66,28 +65,22 @@ std::string ZplFieldData(const std::string& data);
 // "^SN<data>,<increment>,Y^FS", under "^FH" as ZplFieldData when needed.
 std::string ZplSerialData(const std::string& data, int increment);
 
-class CPrnDriverZpl : public CPrnDriver {
+// The driver library's entry for ZPL (LanguageZpl).
+extern const LanguageDriverEntry kZplDriver;
+
+class CPrnDriverZpl : public CLanguageDriver {
 public:
     explicit CPrnDriverZpl(CMXDoc* doc);
     ~CPrnDriverZpl() override;
 
     int LoadPrinterSettings(int portFlag) override;
-    int GetCapability(int capability, int kind) override;
     int EndJob(CPrnChannel* channel) override;
-    int PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values, int rowsPerValue,
-                  int rowMode) override;
     int DownloadGraphic(CPrnChannel* channel, const char* name, const MonoBitmap& bitmap) override;
-    void ToPrinterPoint(CPoint& point, int column) override;
-    void LengthToCommandUnits(CPoint& lengths) override;
-    CPoint& GetAnchorPoint(CPoint& out, int left, int top, int right, int bottom, int rotation) override;
     int WriteJobHeader(CPrnChannel* channel) override;
     // `data` is the barcode's data text, `charset` its Code128Charset.
     std::string& TranslateCode128(std::string& out, const char* data, int charset) override;
     // `compress` not 0: run-length coded rows.
     std::string& EncodeGraphicText(std::string& out, const MonoBitmap& bitmap, int compress) override;
-    int EmitBarcode(CPrnChannel* channel, CDrawBarcode* barcode, int x, int y, CDrawObj* data, PrintPosition* pos,
-                    int rowMode) override;
-    int EmitText(CPrnChannel* channel, int x, int y, CDrawObj* obj, std::string text, int rowMode) override;
     int EmitLine(CPrnChannel* channel, int x, int y, int width, int height, int direction) override;
     int EmitBox(CPrnChannel* channel, int x, int y, int width, int height, int thickness) override;
     int EmitGraphic(CPrnChannel* channel, CDrawObj* obj, int x, int y, std::string name) override;
@@ -101,4 +94,13 @@ public:
     // The quantity command that ends a row format (q formats, counters
     // stepping after every `repeat`), by the after-print action and its mode.
     std::string FormatQuantity(int formats, int repeat) const;
+
+protected:
+    // "^XA" / the quantity command (FormatQuantity).
+    void BeginRow(CPrnChannel* channel) override;
+    void EndRow(CPrnChannel* channel, int formats, int repeat) override;
+    // The linear and EAN/UPC kinds the printer draws, then the field data.
+    int WriteBarcode(CPrnChannel* channel, BarcodeField& field, int x, int y) override;
+    // "^A<font code><orientation>,<height>,<width>" and the field data.
+    int WriteText(CPrnChannel* channel, TextField& field, int x, int y) override;
 };

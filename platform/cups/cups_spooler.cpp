@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cups/job_status.h"
 #include "platform/cups/ppd_papers.h"
 #include "platform/cups/spooler.h"
 
@@ -145,6 +146,23 @@ ipp_attribute_t* ReadPrinterGroup(ipp_t* resp, ipp_attribute_t* a, SpoolerPrinte
     return a;
 }
 
+// The kind of the last failed request of this thread.
+SpoolerError LastCupsErrorKind()
+{
+    switch (cupsLastError()) {
+    case IPP_STATUS_ERROR_NOT_FOUND:
+        return SpoolerError::NoSuchQueue;
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+        return SpoolerError::NotAccepting;
+    case IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED:
+        return SpoolerError::FormatRefused;
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+        return SpoolerError::NotAnswering;
+    default:
+        return CupsSpoolerAnswers() ? SpoolerError::Other : SpoolerError::NotAnswering;
+    }
+}
+
 std::vector<std::string> Keywords(ipp_attribute_t* a)
 {
     std::vector<std::string> out;
@@ -175,6 +193,7 @@ public:
             return true;
         if (cupsWriteRequestData(m_http, static_cast<const char*>(data), size) != HTTP_STATUS_CONTINUE) {
             m_error = cupsLastErrorString();
+            m_lost = !CupsSpoolerAnswers();
             return false;
         }
         return true;
@@ -190,6 +209,10 @@ public:
         m_http = nullptr;
         if (st > IPP_STATUS_OK_EVENTS_COMPLETE) {
             m_error = cupsLastErrorString();
+            if (!CupsSpoolerAnswers()) {
+                m_lost = true;
+                RememberJobToCancel(m_id);
+            }
             return false;
         }
         return true;
@@ -204,17 +227,23 @@ public:
             httpClose(m_http);  // ends the document stream unfinished
             m_http = nullptr;
         }
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.c_str(), m_id, 0);
+        if (cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.c_str(), m_id, 0) != IPP_STATUS_OK &&
+            cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND && !CupsSpoolerAnswers()) {
+            m_lost = true;
+            RememberJobToCancel(m_id);
+        }
     }
 
     int JobId() const override { return m_id; }
     std::string LastError() const override { return m_error; }
+    bool SpoolerLost() const override { return m_lost; }
 
 private:
     http_t* m_http;
     std::string m_printer;
     int m_id;
     bool m_done = false;
+    bool m_lost = false;
     std::string m_error;
 };
 
@@ -280,6 +309,7 @@ public:
         return BuildQueueDevMode(*p, papers);
     }
 
+
     // The queue's attributes and papers. A queue with a PPD file takes its
     // papers and resolutions from it (the server reports a resolution of its
     // own for a PPD that names none).
@@ -336,18 +366,23 @@ public:
                 *error = text;
             return nullptr;
         };
+        m_errorKind = SpoolerError::Other;
         http_t* http =
             httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
-        if (!http)
+        if (!http) {
+            m_errorKind = SpoolerError::NotAnswering;
             return fail(cupsLastErrorString());
+        }
         const int id = cupsCreateJob(http, printer.c_str(), title.c_str(), 0, nullptr);
         if (id <= 0) {
             std::string text = cupsLastErrorString();
+            m_errorKind = LastCupsErrorKind();
             httpClose(http);
             return fail(text);
         }
         if (cupsStartDocument(http, printer.c_str(), id, title.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
             std::string text = cupsLastErrorString();
+            m_errorKind = LastCupsErrorKind();
             httpClose(http);
             cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), id, 0);
             return fail(text);
@@ -356,6 +391,7 @@ public:
     }
 
     std::string LastError() const override { return m_error; }
+    SpoolerError LastErrorKind() const override { return m_errorKind; }
 
 private:
     static void AddRequested(ipp_t* req)
@@ -366,6 +402,7 @@ private:
 
     ipp_t* GetAttributes(const std::string& name)
     {
+        m_errorKind = SpoolerError::Other;
         if (name.empty()) {
             m_error = "no printer name";
             return nullptr;
@@ -377,6 +414,7 @@ private:
         ipp_t* resp = cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
         if (!resp || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
             m_error = cupsLastErrorString();
+            m_errorKind = LastCupsErrorKind();
             ippDelete(resp);
             return nullptr;
         }
@@ -408,6 +446,7 @@ private:
     }
 
     std::string m_error;
+    SpoolerError m_errorKind = SpoolerError::Other;
 };
 
 Spooler* g_installed = nullptr;

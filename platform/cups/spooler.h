@@ -58,6 +58,15 @@ struct SpoolerPrinter {
     std::string mediaDefault;    // media keyword of the default paper
 };
 
+// Why the last request of a spooler failed.
+enum class SpoolerError {
+    Other,
+    NoSuchQueue,    // the queue does not exist
+    NotAnswering,   // the spooler does not answer
+    NotAccepting,   // the queue refuses jobs
+    FormatRefused,  // the queue refuses the document format
+};
+
 // A raw document on its way to a queue. Destroying an unfinished job cancels it.
 class SpoolerJob {
 public:
@@ -70,6 +79,10 @@ public:
     virtual void Cancel() = 0;
     virtual int JobId() const = 0;
     virtual std::string LastError() const = 0;
+    // True when a write or Finish failed because the spooler stopped
+    // answering: the job may then still print. A lost job is cancelled as
+    // soon as the spooler answers again.
+    virtual bool SpoolerLost() const { return false; }
 };
 
 class Spooler {
@@ -93,6 +106,8 @@ public:
                                                     std::string* error = nullptr) = 0;
     // The error of the last failed request.
     virtual std::string LastError() const = 0;
+    // Its kind.
+    virtual SpoolerError LastErrorKind() const { return SpoolerError::Other; }
 };
 
 // The spooler in use: the CUPS one unless another was installed.

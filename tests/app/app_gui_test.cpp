@@ -213,7 +213,9 @@ TEST(DesignerStart, DirectPrintFailsWithAnExitCode)
         EXPECT_EQ(app.m_nExitCode, kExitPrintFailed);
         EXPECT_EQ(app.m_cmdInfo.m_nQuantity, 3);
         EXPECT_FALSE(app.MainFrame()->isVisible());
-        EXPECT_EQ(shown, LoadResString(11006));
+        // The failure text, then why.
+        EXPECT_EQ(shown.rfind(LoadResString(11006) + "\n", 0), 0u) << shown;
+        EXPECT_GT(shown.size(), LoadResString(11006).size() + 1) << shown;
     }
     {
         CMXDesignerApp app;

@@ -2,7 +2,7 @@
 // office printers, data sources, and what Print, Preview and Cancel leave in
 // the label format.
 #include "app/platformui.h"
-#include "app/printdlg.h"
+#include "dialogs/printdlg.h"
 #include "app_support.h"
 #include "model/document.h"
 #include "model/labelformat.h"

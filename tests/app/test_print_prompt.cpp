@@ -3,7 +3,7 @@
 #include "app/action_base.h"
 #include "app/action_dialogs.h"
 #include "app/platformui.h"
-#include "app/promptdlg.h"
+#include "dialogs/promptdlg.h"
 #include "app_support.h"
 #include "model/document.h"
 #include "model/variable.h"

@@ -328,7 +328,7 @@ TEST_F(SheetJobQueue, AStoppedQueueFailsAndKeepsTheSerial)
             EXPECT_TRUE(messages.empty()) << messages.front();
         } else {
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0], LoadResString(11006));
+            EXPECT_EQ(messages[0].rfind(LoadResString(11006) + "\n", 0), 0u) << messages[0];
         }
     }
     SetMessageBoxHandler(oldBox);

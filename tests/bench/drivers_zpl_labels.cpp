@@ -98,7 +98,7 @@ void BM_ZplDocumentJob(benchmark::State& state)
         qr->LinkVariable(prefix);
         Link(qr, serial);
 
-        CPrnDriver* driver = doc.m_pDriver;
+        CPrnDriver* driver = GetPrnDriver(doc);
         size_t bytes = 0;
         int mode = -1;
         for (auto _ : state) {

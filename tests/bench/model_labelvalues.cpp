@@ -20,7 +20,7 @@ public:
         MxApp().m_bEnableScript = 1;
         SetLabelClock([] { return MakeLocalSeconds(2026, 12, 18, 19, 5, 3); });
         driver = new CPrnDriver(&doc);
-        doc.m_pDriver = driver;
+        doc.m_pDriver.reset(driver);
         driver->m_scriptHost = {new CScriptHost, [](CScriptHost* h) { delete h; }};
 
         serial = new CVariable(static_cast<int>(SourceSerial));

@@ -173,7 +173,7 @@ private:
 // header, the mode loop, the end of the job, into memory.
 inline std::string RunDocumentJob(CMXDoc& doc)
 {
-    CPrnDriver* driver = doc.m_pDriver;
+    CPrnDriver* driver = GetPrnDriver(doc);
     if (!driver)
         return "(no driver)";
     if (!driver->BeginPrint(1))

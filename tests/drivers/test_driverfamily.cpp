@@ -5,11 +5,17 @@
 
 #include "drivers/zpl/zpl.h"
 #include "model/document.h"
+#include "model/drawbarcode.h"
+#include "model/drawtext.h"
+#include "model/fontcatalog.h"
 #include "model/labelformat.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -212,3 +218,99 @@ TEST(DevModeFields, OnlyInsideThePrivateArea)
 }
 
 }  // namespace
+
+// ---- The driver base of a command language ----
+
+namespace {
+
+// A language driver that records the steps of its rows.
+class RowRecorder : public CLanguageDriver {
+public:
+    RowRecorder(CMXDoc* doc, int language) : CLanguageDriver(doc, language) {}
+    int EmitLabelObjects(CPrnChannel*, PrintPosition* pos, int column, int rowMode, int) override
+    {
+        steps.push_back("label " + std::to_string(pos->m_nIndex) + " at " + std::to_string(column) + " mode " +
+                        std::to_string(rowMode));
+        return 1;
+    }
+    std::vector<std::string> steps;
+
+protected:
+    void BeginRow(CPrnChannel*) override { steps.push_back("begin"); }
+    void EndRow(CPrnChannel*, int formats, int repeat) override
+    {
+        steps.push_back("end " + std::to_string(formats) + " x" + std::to_string(repeat));
+    }
+};
+
+}  // namespace
+
+TEST(LanguageDriver, PrintRowsRunsEachLabelBetweenTheRowCommands)
+{
+    CMXDoc doc;
+    RowRecorder d(&doc, LanguageZpl);
+    PrintPosition first(5, 5, 0);
+    EXPECT_EQ(d.PrintRows(nullptr, &first, 3, 4, 2, RowCounters), 1);
+    const std::vector<std::string> expected = {"begin", "label 5 at 0 mode 1", "label 6 at 1 mode 1",
+                                               "label 7 at 2 mode 1", "end 8 x2"};
+    EXPECT_EQ(d.steps, expected);
+
+    // The format count saturates instead of wrapping.
+    d.steps.clear();
+    d.PrintRows(nullptr, &first, 0, INT_MAX, 3, RowComputed);
+    EXPECT_EQ(d.steps, (std::vector<std::string>{"begin", "end 2147483647 x3"}));
+}
+
+TEST(LanguageDriver, AnswersFromItsLanguageRow)
+{
+    CMXDoc doc;
+    doc.GetLabelFormat().m_nResolutionX = 300;
+    RowRecorder zpl(&doc, LanguageZpl);
+    RowRecorder none(&doc, LanguageNone);
+    RowRecorder unknown(&doc, 150);
+    EXPECT_EQ(zpl.GetCapability(CapMaxNativeModule, 0), 10);
+    EXPECT_EQ(none.GetCapability(CapMaxNativeModule, 0), 30);  // 100 mil at 300 dpi
+    EXPECT_EQ(none.GetCapability(CapShapes, 0), 1);
+    EXPECT_EQ(zpl.GetCapability(CapShapes, 0), 0);
+    // Without a row the driver base answers.
+    EXPECT_EQ(unknown.GetCapability(CapMaxNativeModule, 0), 0);
+    EXPECT_EQ(unknown.GetCapability(CapKeepsGraphics, 0), 1);
+    EXPECT_EQ(unknown.GetLanguageRow().id, 0);
+
+    CPoint anchor;
+    EXPECT_EQ(zpl.GetAnchorPoint(anchor, 1, 2, 30, 40, 2), CPoint(1, 2));
+}
+
+TEST(LanguageDriver, FieldsGoOutAsCountersOnlyInCounterRows)
+{
+    CMXDoc doc;
+    doc.GetLabelFormat().m_nResolutionX = 203;
+    doc.GetLabelFormat().m_nResolutionY = 203;
+    RowRecorder d(&doc, LanguageZpl);
+    CDrawBarcode code(CRect(0, 0, 1000, 1000));
+    code.m_nModuleWidth = 1000;  // 10 mil: 2 dots at 203 dpi
+    code.m_nDataVariation = DataPrinterSerial;
+    const std::optional<BarcodeField> counter = d.OpenBarcodeField(&code, nullptr, nullptr, RowCounters);
+    ASSERT_TRUE(counter);
+    EXPECT_TRUE(counter->serial);
+    EXPECT_EQ(counter->data, &code);
+    EXPECT_EQ(counter->module, 2);
+    const std::optional<BarcodeField> computed = d.OpenBarcodeField(&code, nullptr, nullptr, RowComputed);
+    ASSERT_TRUE(computed);
+    EXPECT_FALSE(computed->serial);
+    // No barcode: no field.
+    EXPECT_FALSE(d.OpenBarcodeField(nullptr, nullptr, nullptr, RowCounters));
+
+    // Texts go out as text only in a resident font.
+    CDrawText text(CRect(0, 0, 1000, 1000));
+    text.m_strFace = "Arial";
+    EXPECT_FALSE(d.OpenTextField(&text, "A", RowComputed));
+    doc.GetFontCatalog().AddDeviceFonts(LanguageZpl, 203, "");
+    text.m_strFace = "Zebra Font A";
+    text.m_nDataVariation = DataPrinterSerial;
+    const std::optional<TextField> field = d.OpenTextField(&text, "A", RowCounters);
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->serial);
+    EXPECT_EQ(field->text, "A");
+    EXPECT_EQ(field->font->m_strPrinterFontCode, "A");
+}

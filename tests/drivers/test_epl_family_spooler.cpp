@@ -98,7 +98,7 @@ TEST_F(EplFamilySpooler, DetectedQueuesReceiveTheGoldenLabels)
             CMXDoc doc;
             LabelBuilder b(doc);
             label.build(b);
-            CPrnDriver* d = doc.m_pDriver;
+            CPrnDriver* d = GetPrnDriver(doc);
             ASSERT_NE(d, nullptr);
             ASSERT_EQ(d->BeginPrint(1), 1);
             EXPECT_EQ(d->RunJob(q.queue, 0), RunJobDone);
@@ -116,7 +116,7 @@ TEST_F(EplFamilySpooler, DetectedQueuesReceiveTheGoldenLabels)
         CMXDoc doc;
         LabelBuilder b(doc);
         label.build(b);
-        CPrnDriver* d = doc.m_pDriver;
+        CPrnDriver* d = GetPrnDriver(doc);
         ASSERT_NE(dynamic_cast<CPrnDriverEscRaster*>(d), nullptr);
         ASSERT_EQ(d->BeginPrint(1), 1);
         EXPECT_EQ(d->RunJob("raster", 0), RunJobDone);

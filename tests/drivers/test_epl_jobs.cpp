@@ -241,7 +241,7 @@ TEST_F(EplJobs, PcxDownloadsDecodeToTheGraphicsBitmaps)
         ASSERT_FALSE(downloads.empty()) << name;
         // The graphics in the order the job names them: the objects sent as bitmaps.
         std::vector<CDrawObj*> bitmaps;
-        CPrnDriver* d = doc.m_pDriver;
+        CPrnDriver* d = GetPrnDriver(doc);
         ASSERT_EQ(d->BeginPrint(1), 1);
         for (CDrawObj* obj : d->GetObjectList())
             if (obj->m_nOutputMethod == OutputBitmap)

@@ -230,7 +230,7 @@ TEST(EscRasterDriver, SetUpCommandsAndKeptGraphics)
     CMXDoc doc;
     LabelBuilder b(doc);
     RasterLabel(b, 203, 11000, 3000, 1, 1, 1);
-    auto* d = dynamic_cast<CPrnDriverEscRaster*>(doc.m_pDriver);
+    auto* d = dynamic_cast<CPrnDriverEscRaster*>(GetPrnDriver(doc));
     ASSERT_NE(d, nullptr);
     CPrnSettingBlock& s = d->GetPrinterSettings();
     s.Clear();

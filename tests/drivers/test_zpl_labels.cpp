@@ -232,7 +232,7 @@ protected:
     }
     static std::string RunDocumentJob(CMXDoc& doc)
     {
-        auto* driver = dynamic_cast<CPrnDriverZpl*>(doc.m_pDriver);
+        auto* driver = dynamic_cast<CPrnDriverZpl*>(doc.m_pDriver.get());
         if (!driver)
             return "(no ZPL driver)";
         if (!driver->BeginPrint(1))
@@ -464,7 +464,7 @@ TEST_F(ZplLabelSpooler, LabelsArriveByteForByte)
         CMXDoc doc;
         LabelBuilder b(doc);
         c.build(b);
-        CPrnDriver* d = doc.m_pDriver;
+        CPrnDriver* d = GetPrnDriver(doc);
         ASSERT_NE(dynamic_cast<CPrnDriverZpl*>(d), nullptr) << c.name;
         ASSERT_EQ(d->BeginPrint(1), 1) << c.name;
         EXPECT_EQ(d->RunJob(kPrinter, 0), RunJobDone) << c.name;

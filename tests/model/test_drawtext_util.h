@@ -88,8 +88,7 @@ protected:
     AnsweringDriver* InstallDriver()
     {
         auto* d = new AnsweringDriver(&doc);
-        delete doc.m_pDriver;
-        doc.m_pDriver = d;
+        doc.m_pDriver.reset(d);
         return d;
     }
     // Printer dots of a text in a text object's font.

@@ -503,7 +503,7 @@ TEST(VariableDateTime, PrinterClockByFlagAndProperty)
 
     // No driver: the variable's own formats whatever the flag.
     EXPECT_EQ(date->GetDisplayText(nullptr, 1), "2026-12-17");
-    doc.m_pDriver = new ClockDriver(&doc);
+    doc.m_pDriver.reset(new ClockDriver(&doc));
     EXPECT_EQ(date->GetDisplayText(nullptr, 1), "2026-12-17");  // property 315 not set
     date->SetVariableProperty(VarPropPrinterClock, "1");
     time->SetVariableProperty(VarPropPrinterClock, "7");
@@ -522,7 +522,7 @@ TEST(VariableDateTime, PrinterClockOfATextInAPrinterFont)
     shapes_test::EnsureGuiApp();
     ScopedClock clock(MakeLocalSeconds(2026, 12, 18, 1, 0, 0));
     CMXDoc doc;
-    doc.m_pDriver = new ClockDriver(&doc);
+    doc.m_pDriver.reset(new ClockDriver(&doc));
     DeviceFontRow row{};
     row.faceName = "Printer Font A";
     row.screenFace = "DejaVu Sans Mono";
@@ -613,7 +613,7 @@ TEST(VariableKinds, ScriptValuesOnTheDriversHost)
     ScopedScripting on;
     CMXDoc doc;
     auto* driver = new CPrnDriver(&doc);
-    doc.m_pDriver = driver;
+    doc.m_pDriver.reset(driver);
     auto* a = new CVariable(static_cast<int>(SourceScript));
     auto* b = new CVariable(static_cast<int>(SourceScript));
     auto* c = new CVariable(static_cast<int>(SourceScript));

@@ -91,3 +91,36 @@ TEST(Format, IndependentOfGermanLocale)
     EXPECT_DOUBLE_EQ(MxAtof("12,345"), 12.0);
     std::setlocale(LC_ALL, saved.c_str());
 }
+
+TEST(SaturateToInt, HoldsSixtyFourBitValuesToTheIntRange)
+{
+    const struct {
+        int64_t in;
+        int out;
+    } cases[] = {
+        {0, 0},
+        {-1, -1},
+        {INT_MAX, INT_MAX},
+        {int64_t(INT_MAX) + 1, INT_MAX},
+        {INT_MIN, INT_MIN},
+        {int64_t(INT_MIN) - 1, INT_MIN},
+        {INT64_MAX, INT_MAX},
+        {INT64_MIN, INT_MIN},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SaturateToInt(c.in), c.out) << c.in;
+    static_assert(SaturateToInt(int64_t(1) << 40) == INT_MAX);
+}
+
+TEST(AppendDecimal, WritesPlainDigitsWhateverTheLocale)
+{
+    std::string out = "^FO";
+    AppendDecimal(out, 0);
+    out += ',';
+    AppendDecimal(out, -42);
+    out += ',';
+    AppendDecimal(out, INT_MIN);
+    out += ',';
+    AppendDecimal(out, INT64_MAX);
+    EXPECT_EQ(out, "^FO0,-42,-2147483648,9223372036854775807");
+}

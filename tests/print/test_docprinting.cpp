@@ -227,7 +227,7 @@ TEST_F(DocumentPrintingOnCups, DriverOfTheLabelsPrinter)
         doc.GetLabelFormat().SetSetting(259, c.setting259);
         doc.GetLabelFormat().m_nSpeed = 12;
         EXPECT_TRUE(doc.CreatePrinterDriver());
-        EXPECT_EQ(Name(KindOf(doc.GetDriver())), Name(c.kind)) << c.what;
+        EXPECT_EQ(Name(KindOf(GetPrnDriver(doc))), Name(c.kind)) << c.what;
         // These printers name no speed range: the label's speed stays.
         EXPECT_EQ(doc.GetLabelFormat().m_nSpeed, 12) << c.what;
         if (CPrinterInfo* info = MxPrinters().FindByName(c.printer))
@@ -242,17 +242,17 @@ TEST_F(DocumentPrintingOnCups, PrinterChangeRebuildsTheDriver)
     CMXDoc doc;
     BindLabel(doc, "zebra", 1);
     doc.OnPrinterChanged();
-    ASSERT_EQ(KindOf(doc.GetDriver()), Kind::zpl);
+    ASSERT_EQ(KindOf(GetPrnDriver(doc)), Kind::zpl);
     EXPECT_EQ(doc.m_nPrinterGroup, 3);
     EXPECT_EQ(doc.m_nPrinterModel, 16);
-    EXPECT_EQ(doc.GetDriver()->m_nPrinterModelGroup, 3);
+    EXPECT_EQ(GetPrnDriver(doc)->m_nPrinterModelGroup, 3);
     EXPECT_EQ(doc.GetDriverCapability(CapPrintsOwnLabels), 0);
 
     // The label setup moves the label to the office printer.
     doc.GetLabelFormat().m_strPrinterName = "office";
     doc.GetLabelFormat().m_nPrinterLanguage = 0;
     doc.OnPrinterChanged();
-    EXPECT_EQ(KindOf(doc.GetDriver()), Kind::system);
+    EXPECT_EQ(KindOf(GetPrnDriver(doc)), Kind::system);
     EXPECT_EQ(doc.m_nPrinterGroup, 0);
     EXPECT_EQ(doc.GetDriverCapability(CapColours), 1);
 
@@ -260,8 +260,8 @@ TEST_F(DocumentPrintingOnCups, PrinterChangeRebuildsTheDriver)
     doc.GetLabelFormat().m_strPrinterName = "zraw";
     doc.GetLabelFormat().m_nPrinterLanguage = 1;
     doc.OnPrinterChanged();
-    EXPECT_EQ(KindOf(doc.GetDriver()), Kind::zpl);
-    EXPECT_EQ(doc.GetDriver()->GetDocument(), &doc);
+    EXPECT_EQ(KindOf(GetPrnDriver(doc)), Kind::zpl);
+    EXPECT_EQ(GetPrnDriver(doc)->GetDocument(), &doc);
     EXPECT_EQ(told, (std::vector<CMXDoc*>{&doc, &doc, &doc}));
 }
 
@@ -290,7 +290,7 @@ TEST_F(DocumentPrintingOnCups, JobsOfTheDocumentsDriverReachThePrinter)
         line->m_nThickness = 30;
         doc.AddObject(line);
         ASSERT_TRUE(doc.CreatePrinterDriver());
-        CPrnDriver* driver = doc.GetDriver();
+        CPrnDriver* driver = GetPrnDriver(doc);
         ASSERT_NE(driver, nullptr);
         ASSERT_EQ(driver->BeginPrint(1), 1);
         EXPECT_EQ(driver->RunJob(c.printer, 0), RunJobDone);

@@ -229,13 +229,15 @@ TEST_F(PrintJob, CancelledAndFailedRuns)
     EXPECT_TRUE(m_messages.empty());
     SetUserAbort(false);
 
-    // A file that cannot be written: message 11006.
+    // A file that cannot be written: message 11006 and why.
     WriteProfileString("Settings", "OutFileName", m_dir + "/missing/job.prn");
     LineDriver d(&m_doc);
     ASSERT_EQ(d.BeginPrint(1), 1);
     EXPECT_EQ(d.RunJob("zpl", 1), RunJobFailed);
     d.EndPrint(1);
-    EXPECT_EQ(m_messages, std::vector<std::string>{LoadResString(11006)});
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].rfind(LoadResString(11006) + "\n", 0), 0u) << m_messages[0];
+    EXPECT_NE(m_messages[0].find("/missing"), std::string::npos) << m_messages[0];
 }
 
 class SpoolerJobRun : public CupsdTest {};
@@ -280,13 +282,18 @@ TEST_F(SpoolerJobRun, ReachesTheQueueOrSaysItFailed)
     ASSERT_TRUE(Server()->AddRawQueue("offline", "socket://127.0.0.1:" + std::to_string(port) + "/?contimeout=1"));
     ASSERT_TRUE(Server()->AddRawQueue("stopped", sink.Uri()));
     ASSERT_TRUE(Server()->Disable("stopped"));
-    for (const char* queue : {"offline", "stopped"}) {
+    const struct {
+        const char* queue;
+        const char* reason;
+    } failures[] = {{"offline", "The job did not print"}, {"stopped", "The printer queue stopped is stopped."}};
+    for (const auto& f : failures) {
         messages.clear();
         LineDriver d(&doc);
         ASSERT_EQ(d.BeginPrint(1), 1);
-        EXPECT_EQ(d.RunJob(queue, 0), RunJobFailed) << queue;
+        EXPECT_EQ(d.RunJob(f.queue, 0), RunJobFailed) << f.queue;
         d.EndPrint(1);
-        EXPECT_EQ(messages, std::vector<std::string>{LoadResString(11006)}) << queue;
+        ASSERT_EQ(messages.size(), 1u) << f.queue;
+        EXPECT_EQ(messages[0].rfind(LoadResString(11006) + "\n" + f.reason, 0), 0u) << messages[0];
     }
     EXPECT_EQ(sink.Documents().size(), 1u);
     SetMessageBoxHandler(oldBox);

@@ -160,6 +160,8 @@ bool PrivateCupsd::Launch(std::string* error)
                     "WebInterface No\n"
                     "JobRetryLimit 0\n"
                     "PreserveJobHistory No\n"
+                    // Job files on disk at once, as after a crash the scheduler finds them.
+                    "DirtyCleanInterval 0\n"
                     "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                     "<Policy default>\n"
                     "  JobPrivateAccess all\n  JobPrivateValues none\n"
@@ -167,6 +169,30 @@ bool PrivateCupsd::Launch(std::string* error)
                     "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
                     "</Policy>\n");
 
+    if (!Exec(error))
+        return false;
+
+    if (const char* old = getenv("CUPS_SERVER")) {
+        m_hadServerEnv = true;
+        m_oldServerEnv = old;
+    }
+    if (const char* old = getenv("CUPS_SERVERROOT")) {
+        m_hadServerRootEnv = true;
+        m_oldServerRootEnv = old;
+    }
+    setenv("CUPS_SERVER", m_socket.c_str(), 1);
+    // The client reads lpoptions and client.conf from here, not from the system's folder.
+    setenv("CUPS_SERVERROOT", (m_root + "/etc").c_str(), 1);
+    unsetenv("LPDEST");
+    unsetenv("PRINTER");
+    cupsSetServer(m_socket.c_str());
+    return true;
+}
+
+bool PrivateCupsd::Exec(std::string* error)
+{
+    const std::string filesConf = m_root + "/etc/cups-files.conf";
+    const std::string conf = m_root + "/etc/cupsd.conf";
     const std::string logOut = m_root + "/log/cupsd.out";
     const pid_t pid = fork();
     if (pid < 0) {
@@ -199,26 +225,62 @@ bool PrivateCupsd::Launch(std::string* error)
         }
         usleep(20000);
     }
-
-    if (const char* old = getenv("CUPS_SERVER")) {
-        m_hadServerEnv = true;
-        m_oldServerEnv = old;
-    }
-    if (const char* old = getenv("CUPS_SERVERROOT")) {
-        m_hadServerRootEnv = true;
-        m_oldServerRootEnv = old;
-    }
-    setenv("CUPS_SERVER", m_socket.c_str(), 1);
-    // The client reads lpoptions and client.conf from here, not from the system's folder.
-    setenv("CUPS_SERVERROOT", (m_root + "/etc").c_str(), 1);
-    unsetenv("LPDEST");
-    unsetenv("PRINTER");
-    cupsSetServer(m_socket.c_str());
     return true;
+}
+
+// The processes whose parent is `parent` (from /proc).
+static std::vector<int> ChildrenOf(int parent)
+{
+    std::vector<int> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = ReadFile(entry.path().string() + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        int ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent)
+            out.push_back(std::atoi(name.c_str()));
+    }
+    return out;
+}
+
+void PrivateCupsd::Kill()
+{
+    if (m_pid <= 0)
+        return;
+    // Its backends outlive it, as they would after a crash; they are ended
+    // when the server is stopped.
+    for (int child : ChildrenOf(m_pid))
+        m_orphans.push_back(child);
+    kill(m_pid, SIGKILL);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+}
+
+bool PrivateCupsd::Restart(std::string* error)
+{
+    if (m_pid > 0 || m_root.empty())
+        return false;
+    std::string why;
+    const bool ok = Exec(&why);
+    if (!ok && error)
+        *error = why;
+    return ok;
 }
 
 void PrivateCupsd::Stop()
 {
+    for (int pid : m_orphans)
+        kill(pid, SIGKILL);
+    m_orphans.clear();
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         int status = 0;

@@ -42,6 +42,12 @@ public:
     bool Disable(const std::string& name);  // cupsdisable
     bool Reject(const std::string& name);   // cupsreject
 
+    // Ends the scheduler at once (SIGKILL), as a crash would; its queues, jobs
+    // and folders stay for Restart, its running backends until the server stops.
+    void Kill();
+    // Starts the scheduler again on the same folders and socket.
+    bool Restart(std::string* error = nullptr);
+
     // The scheduler's error log (for failure messages).
     std::string ErrorLog() const;
 
@@ -51,11 +57,13 @@ public:
 private:
     PrivateCupsd() = default;
     bool Launch(std::string* error);
+    bool Exec(std::string* error);  // starts cupsd on the prepared folders and waits for its socket
     void Stop();
 
     std::string m_root;
     std::string m_socket;
     int m_pid = -1;
+    std::vector<int> m_orphans;  // backends left by Kill
     bool m_hadServerEnv = false;
     std::string m_oldServerEnv;
     bool m_hadServerRootEnv = false;

@@ -1,58 +1,56 @@
-#include "app/promptdlg.h"
-
-#include "app/platformui.h"
+#include "dialogs/promptdlg.h"
 
 #include <QEvent>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
+
+namespace {
+
+using K = ControlKind;
+using D = CPromptInputDlg;
+
+// Dialog 217: the frame, then prompt and edit of each row.
+constexpr auto kControls = [] {
+    std::array<ControlSpec, 1 + 2 * D::kRowsPerPage> t{};
+    t[0] = {.id = D::kFrame, .kind = K::Group};
+    for (int i = 0; i < D::kRowsPerPage; ++i) {
+        t[size_t(1 + 2 * i)] = {.id = D::kFirstPrompt + i, .kind = K::Text, .row = i, .parent = D::kFrame};
+        t[size_t(2 + 2 * i)] = {.id = D::kFirstEdit + i, .kind = K::Edit, .row = i, .column = 1, .parent = D::kFrame};
+    }
+    return t;
+}();
+
+const ButtonSpec kButtons[] = {
+    {.id = D::kPrevious, .role = ButtonRole::Action, .leading = true},
+    {.id = D::kNext, .role = ButtonRole::Action, .leading = true},
+    {.id = DialogIds::OK, .role = ButtonRole::Accept},
+    {.id = DialogIds::Cancel, .role = ButtonRole::Reject},
+};
+
+}  // namespace
 
 CPromptInputDlg::CPromptInputDlg(std::vector<PromptInputEntry>& entries, QWidget* parent)
-    : QDialog(parent), m_entries(entries), m_nCount(int(entries.size()))
+    : CRecordDialog<PromptInputEntries>(kDialogId, parent)
 {
-    setWindowTitle(QStringLiteral("Prompt Input Data"));
-    auto* frame = new QGroupBox(QStringLiteral("Input Data"), this);
-    auto* grid = new QGridLayout(frame);
+    BuildLayout(kControls, kButtons, ButtonPlacement::Bottom);
     for (int i = 0; i < kRowsPerPage; ++i) {
-        auto* prompt = new QLabel(frame);
-        prompt->setObjectName(QString::number(2010 + i));
-        prompt->setTextFormat(Qt::PlainText);
-        auto* edit = new QLineEdit(frame);
-        edit->setObjectName(QString::number(2000 + i));
+        auto* prompt = FindControl<QLabel>(kFirstPrompt + i);
+        auto* edit = FindControl<QLineEdit>(kFirstEdit + i);
         edit->installEventFilter(this);
         prompt->setBuddy(edit);
-        grid->addWidget(prompt, i, 0);
-        grid->addWidget(edit, i, 1);
         m_prompts.push_back(prompt);
         m_edits.push_back(edit);
     }
-    m_pPrevious = new QPushButton(QStringLiteral("Previous"), this);
-    m_pPrevious->setObjectName(QStringLiteral("2020"));
-    m_pNext = new QPushButton(QStringLiteral("Next"), this);
-    m_pNext->setObjectName(QStringLiteral("2021"));
-    m_pOk = new QPushButton(QStringLiteral("OK"), this);
-    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    for (QPushButton* b : {m_pPrevious, m_pNext, m_pOk, m_pCancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_pPrevious);
-    buttons->addWidget(m_pNext);
-    buttons->addStretch();
-    buttons->addWidget(m_pOk);
-    buttons->addWidget(m_pCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(frame);
-    layout->addLayout(buttons);
+    m_pPrevious = FindControl<QPushButton>(kPrevious);
+    m_pNext = FindControl<QPushButton>(kNext);
+    m_pOk = FindControl<QPushButton>(DialogIds::OK);
+    m_pCancel = FindControl<QPushButton>(DialogIds::Cancel);
     // Tab order: the edits, then OK.
     for (int i = 0; i + 1 < kRowsPerPage; ++i)
         setTabOrder(m_edits[size_t(i)], m_edits[size_t(i + 1)]);
@@ -60,16 +58,26 @@ CPromptInputDlg::CPromptInputDlg(std::vector<PromptInputEntry>& entries, QWidget
 
     connect(m_pPrevious, &QPushButton::clicked, this, &CPromptInputDlg::OnPrevious);
     connect(m_pNext, &QPushButton::clicked, this, &CPromptInputDlg::OnNext);
-    connect(m_pOk, &QPushButton::clicked, this, &CPromptInputDlg::OnOk);
-    connect(m_pCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    if (m_nCount <= kRowsPerPage) {
-        m_pPrevious->hide();
-        m_pNext->hide();
-    }
+    Bind(entries);
+}
+
+void CPromptInputDlg::Load(PromptInputEntries& working)
+{
+    m_nCount = int(working.size());
+    m_nPage = 0;
+    const bool paged = m_nCount > kRowsPerPage;
+    m_pPrevious->setVisible(paged);
+    m_pNext->setVisible(paged);
     ShowPage();
     if (RowsShown() > 0)
         m_edits[0]->setFocus();
+}
+
+bool CPromptInputDlg::Save(PromptInputEntries& working)
+{
+    SavePage();
+    return true;
 }
 
 int CPromptInputDlg::LastPage() const
@@ -85,13 +93,14 @@ int CPromptInputDlg::RowsShown() const
 
 void CPromptInputDlg::ShowPage()
 {
+    const PromptInputEntries& entries = Working();
     const int shown = RowsShown();
     for (int i = 0; i < kRowsPerPage; ++i) {
         const bool on = i < shown;
         m_prompts[size_t(i)]->setVisible(on);
         m_edits[size_t(i)]->setVisible(on);
         if (on) {
-            const PromptInputEntry& e = m_entries[size_t(m_nPage * kRowsPerPage + i)];
+            const PromptInputEntry& e = entries[size_t(m_nPage * kRowsPerPage + i)];
             m_prompts[size_t(i)]->setText(ToUi(e.prompt));
             m_edits[size_t(i)]->setText(ToUi(e.value));
         }
@@ -102,9 +111,10 @@ void CPromptInputDlg::ShowPage()
 
 void CPromptInputDlg::SavePage()
 {
+    PromptInputEntries& entries = Working();
     const int shown = RowsShown();
     for (int i = 0; i < shown; ++i)
-        m_entries[size_t(m_nPage * kRowsPerPage + i)].value = FromUi(m_edits[size_t(i)]->text());
+        entries[size_t(m_nPage * kRowsPerPage + i)].value = FromUi(m_edits[size_t(i)]->text());
 }
 
 void CPromptInputDlg::OnPrevious()
@@ -121,17 +131,11 @@ void CPromptInputDlg::OnNext()
     ShowPage();
 }
 
-void CPromptInputDlg::OnOk()
-{
-    SavePage();
-    accept();
-}
-
 void CPromptInputDlg::OnEnter()
 {
     QWidget* focus = focusWidget();
     if (focus == m_pOk) {
-        OnOk();
+        OnOK();
         return;
     }
     const auto it = std::find(m_edits.begin(), m_edits.end(), focus);
@@ -173,10 +177,6 @@ bool CPromptInputDlg::eventFilter(QObject* watched, QEvent* e)
 
 bool RunPromptInputDialog(std::vector<PromptInputEntry>& entries, QWidget* parent)
 {
-    std::vector<PromptInputEntry> edited = entries;
-    CPromptInputDlg dlg(edited, parent);
-    if (RunModalDialog(dlg) != QDialog::Accepted)
-        return false;
-    entries = std::move(edited);
-    return true;
+    CPromptInputDlg dlg(entries, parent);
+    return RunModalDialog(dlg) == QDialog::Accepted;
 }

@@ -1,24 +1,24 @@
 // The Print dialog: quantity, copies, repeat and start record of the label,
 // the print flags, the printer and its port, printer set-up, and the choice
 // of Print, Preview or Cancel. It prints nothing itself.
+//
+// It works on a working copy of the label format: Print and Preview copy
+// the copy back, Cancel leaves the label format as it was.
 #pragma once
 
-#include <QDialog>
-
-#include <map>
-#include <string>
+#include "dialogs/dialogbase.h"
+#include "model/labelformat.h"
 
 class CMXDoc;
-class CLabelFormat;
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
-class QWidget;
 
-class CPrnPrintDlg : public QDialog {
+class CPrnPrintDlg : public CRecordDialog<CLabelFormat> {
     Q_OBJECT
 public:
+    static constexpr unsigned kDialogId = 211;
     // The result of the Preview button.
     static constexpr int kResultPreview = 1729;
 
@@ -33,23 +33,22 @@ public:
     // 1 (print), 2 (cancel) or kResultPreview, through the modal runner.
     int DoModal();
 
-    // The control of a dialog id (1701 quantity, 1727 Setup, ...), or null.
-    QWidget* Control(int id) const;
-
+    // Fills the controls from the working copy of the label format.
     void OnInitDialog();
-    void OnOK();
     void OnPreview();
     void OnSetup();
     void OnAdvanced();
 
-private:
-    // The dialog's fields into the label format (flag bit 28 too for OK).
-    void WriteBack(bool downloadForm);
-    void ShowStartPageNumber(bool show);
-    template <class T>
-    T* Add(int id, T* widget);
+protected:
+    void Load(CLabelFormat& working) override;
+    // The label format's copy, with the repeat count and page-number style it leaves out.
+    void CopyWorking(CLabelFormat& to, const CLabelFormat& from) override;
+    // The dialog's fields into the working copy (flag bit 28 too, except for Preview).
+    bool Save(CLabelFormat& working) override;
 
-    std::map<int, QWidget*> m_controls;
+private:
+    void ShowStartPageNumber(bool show);
+
     QSpinBox* m_pQuantity;
     QSpinBox* m_pCopies;
     QSpinBox* m_pRepeat;
@@ -67,9 +66,8 @@ private:
     QPushButton* m_pAdvanced;
     QPushButton* m_pPreview;
     QPushButton* m_pPrint;
-    QPushButton* m_pCancel;
-    QPushButton* m_pHelp;
     int m_nRecordCount = -1;
+    bool m_bSavingForPreview = false;
 };
 
 // Writes what a page set-up chose on a printer into the public fields of a

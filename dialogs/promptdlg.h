@@ -1,11 +1,13 @@
 // "Prompt Input Data": before a print, one prompt and one edit per prompted
 // variable, ten to a page, Previous and Next through more; Enter moves from
 // field to field and on to OK.
+//
+// The dialog works on a working copy of the entries: OK copies the entered
+// values back, Cancel leaves the entries as they were.
 #pragma once
 
-#include "app/action_dialogs.h"
-
-#include <QDialog>
+#include "dialogs/dialogbase.h"
+#include "dialogs/promptentry.h"
 
 #include <vector>
 
@@ -13,10 +15,17 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class CPromptInputDlg : public QDialog {
+class CPromptInputDlg : public CRecordDialog<PromptInputEntries> {
     Q_OBJECT
 public:
+    static constexpr unsigned kDialogId = 217;
     static constexpr int kRowsPerPage = 10;
+    // Row i: edit 2000 + i, prompt 2010 + i; the frame around them.
+    static constexpr int kFirstEdit = 2000;
+    static constexpr int kFirstPrompt = 2010;
+    static constexpr int kPrevious = 2020;
+    static constexpr int kNext = 2021;
+    static constexpr int kFrame = 2030;
 
     explicit CPromptInputDlg(std::vector<PromptInputEntry>& entries, QWidget* parent = nullptr);
 
@@ -37,16 +46,16 @@ public:
     void OnEnter();
 
 protected:
+    void Load(PromptInputEntries& working) override;
+    bool Save(PromptInputEntries& working) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void ShowPage();
     void SavePage();
-    void OnOk();
 
-    std::vector<PromptInputEntry>& m_entries;
-    int m_nCount;
+    int m_nCount = 0;
     int m_nPage = 0;
     std::vector<QLineEdit*> m_edits;
     std::vector<QLabel*> m_prompts;
@@ -56,5 +65,6 @@ private:
     QPushButton* m_pCancel;
 };
 
-// Runs the dialog on a copy of the entries; true for OK with the entered values.
+// Runs the dialog on the entries; true for OK with the entered values
+// (Cancel leaves them as they were).
 bool RunPromptInputDialog(std::vector<PromptInputEntry>& entries, QWidget* parent = nullptr);

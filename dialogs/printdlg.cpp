@@ -1,124 +1,108 @@
-#include "app/printdlg.h"
+#include "dialogs/printdlg.h"
 
-#include "app/platformui.h"
 #include "model/document.h"
 #include "model/labelformat.h"
 #include "model/labelsettings.h"
 #include "model/mxapp.h"
 #include "platform/devmode.h"
 #include "platform/numbers.h"
+#include "print/printer_queries.h"
 #include "print/printerlist.h"
 #include "print/prndriver.h"
+#include "res/strings.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 constexpr int kCustomPaper = 256;
-}
 
-template <class T>
-T* CPrnPrintDlg::Add(int id, T* widget)
+using K = ControlKind;
+// Dialog 211. The up-down of each number edit is the edit's second id.
+const ControlSpec kControls[] = {
+    {.id = 1725, .kind = K::Label, .row = 0, .buddy = 1701},
+    {.id = 1701, .kind = K::Number, .row = 0, .column = 1, .minimum = 1, .maximum = 32767, .alias = 1702},
+    {.id = 1724, .kind = K::Label, .row = 1, .buddy = 1705},
+    {.id = 1705, .kind = K::Number, .row = 1, .column = 1, .minimum = 1, .maximum = 256, .alias = 1706},
+    {.id = 1716, .kind = K::Label, .row = 2, .buddy = 1714},
+    {.id = 1714, .kind = K::Number, .row = 2, .column = 1, .minimum = 1, .maximum = 256, .alias = 1715},
+    {.id = 1713, .kind = K::Label, .row = 3, .buddy = 1708},
+    {.id = 1708, .kind = K::Number, .row = 3, .column = 1, .minimum = 1, .maximum = 1, .alias = 1709},
+    {.id = 1712, .kind = K::Text, .row = 4, .columnSpan = 2},
+    {.id = 1719, .kind = K::Label, .row = 5, .buddy = 1720},
+    {.id = 1720, .kind = K::Number, .row = 5, .column = 1, .minimum = 1, .maximum = 32767, .alias = 1721},
+    {.id = 1703, .kind = K::Text, .row = 6, .columnSpan = 2},
+    {.id = 1710, .kind = K::Text, .row = 7, .columnSpan = 2},
+    {.id = 1704, .kind = K::Check, .row = 8, .columnSpan = 2},
+    {.id = 1707, .kind = K::Check, .row = 9, .columnSpan = 2},
+    {.id = 1711, .kind = K::Check, .row = 10, .columnSpan = 2},
+    {.id = 1717, .kind = K::Check, .row = 11, .columnSpan = 2},
+    {.id = 1722, .kind = K::Check, .row = 12, .columnSpan = 2},
+};
+const ButtonSpec kButtons[] = {
+    {DialogIds::OK, ButtonRole::Accept, true},  // "&Print"
+    {DialogIds::Cancel, ButtonRole::Reject},
+    {1727, ButtonRole::Action},  // Setup
+    {1728, ButtonRole::Action},  // Advanced
+    {1729, ButtonRole::Action},  // Preview
+    {DialogIds::Help, ButtonRole::Help},
+};
+}  // namespace
+
+CPrnPrintDlg::CPrnPrintDlg(QWidget* parent) : CRecordDialog<CLabelFormat>(kDialogId, parent)
 {
-    widget->setObjectName(QString::number(id));
-    m_controls[id] = widget;
-    return widget;
-}
-
-CPrnPrintDlg::CPrnPrintDlg(QWidget* parent) : QDialog(parent)
-{
-    setWindowTitle(QStringLiteral("Print"));
-    auto* grid = new QGridLayout;
-    auto spin = [&](int id, int labelId, const char* text, int row, int max) {
-        auto* label = Add(labelId, new QLabel(QString::fromUtf8(text).replace('&', QString()), this));
-        auto* box = Add(id, new QSpinBox(this));
-        box->setRange(1, max);
-        m_controls[id + 1] = box;  // the up-down is part of the spin box
-        label->setBuddy(box);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(box, row, 1);
-        return box;
-    };
-    m_pQuantity = spin(1701, 1725, "&Quantity:", 0, 32767);
-    m_pCopies = spin(1705, 1724, "&Copy:", 1, 256);
-    m_pRepeat = spin(1714, 1716, "&Repeat:", 2, 256);
-    m_pStartRecord = spin(1708, 1713, "Star&t Record:", 3, 1);
-    m_pDataLine = Add(1712, new QLabel(this));
-    grid->addWidget(m_pDataLine, 4, 0, 1, 2);
-    m_pStartPage = spin(1720, 1719, "Start Page &Number", 5, 32767);
-
-    m_pPrinter = Add(1703, new QLabel(this));
-    m_pPort = Add(1710, new QLabel(this));
-    for (QLabel* l : {m_pDataLine, m_pPrinter, m_pPort})
-        l->setTextFormat(Qt::PlainText);
-    grid->addWidget(m_pPrinter, 6, 0, 1, 2);
-    grid->addWidget(m_pPort, 7, 0, 1, 2);
-
-    m_pChangeSerial = Add(1704, new QCheckBox(QStringLiteral("Change S/N After Printing"), this));
-    m_pLabelBox = Add(1707, new QCheckBox(QStringLiteral("Print Label Box"), this));
-    m_pToFile = Add(1711, new QCheckBox(QStringLiteral("Print to File"), this));
-    m_pAutoTrack = Add(1717, new QCheckBox(QStringLiteral("Auto track start label"), this));
-    m_pDownloadForm = Add(1722, new QCheckBox(QStringLiteral("Download Form"), this));
-    int row = 8;
-    for (QCheckBox* c : {m_pChangeSerial, m_pLabelBox, m_pToFile, m_pAutoTrack, m_pDownloadForm})
-        grid->addWidget(c, row++, 0, 1, 2);
-
-    auto* buttons = new QVBoxLayout;
-    auto button = [&](int id, const char* text) {
-        auto* b = Add(id, new QPushButton(QString::fromUtf8(text).replace('&', QString()), this));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
-    };
-    m_pPrint = button(1, "&Print");
-    m_pCancel = button(2, "&Cancel");
-    m_pSetup = button(1727, "&Setup");
-    m_pAdvanced = button(1728, "&Advanced");
-    m_pPreview = button(1729, "Pre&view");
-    m_pHelp = button(9, "&Help");
-    buttons->addStretch();
-    m_pPrint->setDefault(true);
+    BuildLayout(kControls, kButtons, ButtonPlacement::Right);
+    m_pQuantity = FindControl<QSpinBox>(1701);
+    m_pCopies = FindControl<QSpinBox>(1705);
+    m_pRepeat = FindControl<QSpinBox>(1714);
+    m_pStartRecord = FindControl<QSpinBox>(1708);
+    m_pStartPage = FindControl<QSpinBox>(1720);
+    m_pDataLine = FindControl<QLabel>(1712);
+    m_pPrinter = FindControl<QLabel>(1703);
+    m_pPort = FindControl<QLabel>(1710);
+    m_pChangeSerial = FindControl<QCheckBox>(1704);
+    m_pLabelBox = FindControl<QCheckBox>(1707);
+    m_pToFile = FindControl<QCheckBox>(1711);
+    m_pAutoTrack = FindControl<QCheckBox>(1717);
+    m_pDownloadForm = FindControl<QCheckBox>(1722);
+    m_pPrint = FindControl<QPushButton>(DialogIds::OK);
+    m_pSetup = FindControl<QPushButton>(1727);
+    m_pAdvanced = FindControl<QPushButton>(1728);
+    m_pPreview = FindControl<QPushButton>(1729);
     // The option pages of Advanced are not part of this build.
     m_pAdvanced->setEnabled(false);
-    m_pHelp->setEnabled(false);
 
-    auto* top = new QHBoxLayout(this);
-    top->addLayout(grid);
-    top->addLayout(buttons);
-
-    connect(m_pPrint, &QPushButton::clicked, this, &CPrnPrintDlg::OnOK);
-    connect(m_pCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pPreview, &QPushButton::clicked, this, &CPrnPrintDlg::OnPreview);
     connect(m_pSetup, &QPushButton::clicked, this, &CPrnPrintDlg::OnSetup);
     connect(m_pAdvanced, &QPushButton::clicked, this, &CPrnPrintDlg::OnAdvanced);
-}
-
-QWidget* CPrnPrintDlg::Control(int id) const
-{
-    auto it = m_controls.find(id);
-    return it == m_controls.end() ? nullptr : it->second;
 }
 
 int CPrnPrintDlg::DoModal()
 {
     if (!m_pDoc || !m_pLabelFormat)
         return 2;
-    OnInitDialog();
-    const int r = RunModalDialog(*this);
+    const int r = RunOn(*m_pLabelFormat);
     if (r == kResultPreview)
         return kResultPreview;
     return r == QDialog::Accepted ? 1 : 2;
+}
+
+void CPrnPrintDlg::Load(CLabelFormat& working)
+{
+    OnInitDialog();
+}
+
+void CPrnPrintDlg::CopyWorking(CLabelFormat& to, const CLabelFormat& from)
+{
+    to.CopyFrom(from);
+    to.m_nRepeat = from.m_nRepeat;
+    to.m_pageNumberStyle = from.m_pageNumberStyle;
 }
 
 void CPrnPrintDlg::ShowStartPageNumber(bool show)
@@ -129,7 +113,9 @@ void CPrnPrintDlg::ShowStartPageNumber(bool show)
 
 void CPrnPrintDlg::OnInitDialog()
 {
-    CLabelFormat& f = *m_pLabelFormat;
+    if (!m_pDoc)
+        return;
+    CLabelFormat& f = Working();
     m_nRecordCount = m_pDoc->GetRecordCount();
     const bool gdi = f.PrintsThroughGdi();
     if (gdi) {
@@ -144,7 +130,7 @@ void CPrnPrintDlg::OnInitDialog()
         for (int id : {1716, 1714})
             Control(id)->hide();
         ShowStartPageNumber(false);
-        CPrnDriver* driver = m_pDoc->GetDriver();
+        CPrnDriver* driver = GetPrnDriver(*m_pDoc);
         if (driver && driver->GetCapability(CapStoredForms, 0) == 1) {
             m_pDownloadForm->show();
             m_pDownloadForm->setEnabled(false);
@@ -173,7 +159,7 @@ void CPrnPrintDlg::OnInitDialog()
     m_pLabelBox->setChecked((f.m_nFormatFlags & 2) != 0);
     m_pAutoTrack->setChecked(f.GetSetting(264) == "Y");
     m_pPrinter->setText(ToUi(f.m_strPrinterName));
-    m_pPort->setText(ToUi(CMXApp::GetPrinterPortText(f.m_strPrinterName, &f)));
+    m_pPort->setText(ToUi(GetPrinterPortText(f.m_strPrinterName, &f)));
     m_pQuantity->setValue(std::clamp(f.m_nQuantity, 1, 32767));
     m_pRepeat->setValue(std::clamp(f.m_nRepeat, 1, 256));
 
@@ -181,17 +167,15 @@ void CPrnPrintDlg::OnInitDialog()
     for (int id : {1713, 1708})
         Control(id)->setVisible(showRecords);
     if (m_nRecordCount == -1) {
-        m_pDataLine->setText(QStringLiteral("Not Use Database"));
+        m_pDataLine->setText(ResText(12002));
         m_pDataLine->hide();
         m_pStartRecord->setRange(1, 1);
     } else if (m_nRecordCount <= 0) {
-        m_pDataLine->setText(QStringLiteral("Database open error."));
+        m_pDataLine->setText(ResText(11012));
         m_pStartRecord->setRange(1, 1);
     } else {
         m_pStartRecord->setRange(1, m_nRecordCount);
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "Total %d record(s)", m_nRecordCount);
-        m_pDataLine->setText(QString::fromLatin1(buf));
+        m_pDataLine->setText(ToUi(MxFormat(LoadResFormat(13004, "d").c_str(), m_nRecordCount)));
         if (copyRecord.autoRecordQuantity)
             m_pQuantity->setValue(std::clamp(m_nRecordCount, 1, 32767));
     }
@@ -214,9 +198,9 @@ void CPrnPrintDlg::OnInitDialog()
     m_pChangeSerial->setChecked((f.m_nFormatFlags & 1) != 0);
 }
 
-void CPrnPrintDlg::WriteBack(bool downloadForm)
+bool CPrnPrintDlg::Save(CLabelFormat& f)
 {
-    CLabelFormat& f = *m_pLabelFormat;
+    const bool downloadForm = !m_bSavingForPreview;
     f.m_nQuantity = m_pQuantity->value();
     f.m_nCopies = m_pCopies->value();
     f.m_nRepeat = m_pRepeat->value();
@@ -242,22 +226,14 @@ void CPrnPrintDlg::WriteBack(bool downloadForm)
         f.SetSetting(257, f.m_pageNumberStyle.Format());
     }
     m_bPrintToFile = m_pToFile->isChecked() ? 1 : 0;
-}
-
-void CPrnPrintDlg::OnOK()
-{
-    if (!m_pLabelFormat)
-        return;
-    WriteBack(true);
-    accept();
+    return true;
 }
 
 void CPrnPrintDlg::OnPreview()
 {
-    if (!m_pLabelFormat)
-        return;
-    WriteBack(false);
-    done(kResultPreview);
+    m_bSavingForPreview = true;
+    EndWithSave(kResultPreview);
+    m_bSavingForPreview = false;
 }
 
 void CPrnPrintDlg::OnAdvanced()
@@ -322,7 +298,7 @@ void CPrnPrintDlg::OnSetup()
 {
     if (!m_pLabelFormat)
         return;
-    CLabelFormat& f = *m_pLabelFormat;
+    CLabelFormat& f = Working();
     if (!f.PrintsThroughGdi())
         return;  // the label printers' own set-up pages come with their drivers
     QPrinter printer(QPrinter::HighResolution);

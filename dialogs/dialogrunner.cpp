@@ -1,0 +1,27 @@
+#include "dialogs/dialogrunner.h"
+
+#include <QDialog>
+
+#include <utility>
+
+namespace {
+ModalDialogRunner& Runner()
+{
+    static ModalDialogRunner r;
+    return r;
+}
+}  // namespace
+
+int RunModalDialog(QDialog& dialog)
+{
+    if (Runner())
+        return Runner()(dialog);
+    return dialog.exec();
+}
+
+ModalDialogRunner SetModalDialogRunner(ModalDialogRunner runner)
+{
+    ModalDialogRunner old = std::move(Runner());
+    Runner() = std::move(runner);
+    return old;
+}
