@@ -12,14 +12,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 
 namespace S = EplSetting;
 namespace Sym = barcode::SymbologyId;
 
 namespace {
-
-constexpr const char* kFormName = "MX0000";
 
 bool StartsWithNoCase(const std::string& s, const char* prefix)
 {
@@ -217,26 +214,14 @@ int CPrnDriverEpl::ChoosePrintMode()
     return mode;
 }
 
-CPoint CPrnDriverEpl::OffsetDots() const
-{
-    CPoint offset(m_pLabelFormat ? m_pLabelFormat->m_nOffsetX : 0, m_pLabelFormat ? m_pLabelFormat->m_nOffsetY : 0);
-    if (m_pLabelFormat)
-        LengthPairToDots(offset, *m_pLabelFormat);
-    return offset;
-}
-
 int CPrnDriverEpl::WriteJobHeader(CPrnChannel* channel)
 {
     const CPrnSettingBlock& b = *m_pSettings;
     const CLabelFormat* f = m_pLabelFormat;
-    const int columns = f ? f->SafeColumns() : 1;
-    CPoint size(f ? SaturateToInt(int64_t(columns) * f->m_nLabelWidth + int64_t(columns - 1) * f->m_nHGap) : 0,
-                f ? f->m_nLabelHeight : 0);
+    const CPoint size = f ? EplRowSizeDots(*f) : CPoint();
     CPoint gaps(f ? f->m_nHGap : 0, f ? f->m_nVGap : 0);
-    if (f) {
-        LengthPairToDots(size, *f);
+    if (f)
         LengthPairToDots(gaps, *f);
-    }
     std::string s = "I8,1,001\r\n";
     if (b.Get(S::SpeedDefault) == 0)
         s += Line("S", std::max(0, b.Get(S::Speed)));
@@ -278,11 +263,8 @@ int CPrnDriverEpl::WriteJobHeader(CPrnChannel* channel)
     }
     // The print offset moves the printer's reference point where it can (it
     // takes no negative values); what is left moves the fields.
-    const CPoint offset = OffsetDots();
-    if (offset.x != 0 || offset.y != 0) {
-        const EplOffsetSplit split = SplitEplOffset(offset);
-        s += MxFormat("R%d,%d\r\n", split.reference.x, split.reference.y);
-    }
+    if (f)
+        s += EplReferenceLine(*f);
     channel->WriteText(std::move(s));
     return 1;
 }
@@ -297,29 +279,15 @@ int CPrnDriverEpl::PrintRows(CPrnChannel* channel, PrintPosition* first, int lab
 
 void CPrnDriverEpl::BeginRow(CPrnChannel* channel)
 {
-    m_nFormMode = 0;
-    m_strVariableData.clear();
-    if (m_nRowMode == RowCounters) {
-        m_nFormMode = 1;
-        channel->WriteString("FK\"MX0000\"\r\nFS\"MX0000\"\r\n");
-    } else {
-        channel->WriteString("N\r\n");
-    }
+    m_form.Reset();
+    channel->WriteText(m_nRowMode == RowCounters ? m_form.Open() : "N\r\n");
 }
 
 void CPrnDriverEpl::EndRow(CPrnChannel* channel, int, int repeat)
 {
-    std::string end;
-    if (m_nFormMode == 1) {
-        end = "FE\r\nN\r\nFR\"";
-        end += kFormName;
-        end += "\"\r\n?\r\n";
-        end += m_strVariableData;
-    }
+    std::string end = m_form.IsOpen() ? m_form.Close() : std::string();
     end += MxFormat("P%d,%d\r\n", m_nRowValues, repeat);
     channel->WriteText(std::move(end));
-    m_nFormMode = 0;
-    m_strVariableData.clear();
 }
 
 int CPrnDriverEpl::DownloadGraphic(CPrnChannel* channel, const char* name, const MonoBitmap& bitmap)
@@ -333,15 +301,8 @@ int CPrnDriverEpl::DownloadGraphic(CPrnChannel* channel, const char* name, const
 
 void CPrnDriverEpl::ToPrinterPoint(CPoint& point, int column)
 {
-    if (m_pLabelFormat) {
-        // The columns before, then the part of the print offset that the
-        // reference point does not carry.
-        PlacePrinterPoint(point, column, *m_pLabelFormat, GetLanguageRow().placement);
-        const CPoint offset = OffsetDots();
-        const CPoint fields = SplitEplOffset(offset).fields;
-        point.x = SaturateToInt(int64_t(point.x) - offset.x + fields.x);
-        point.y = SaturateToInt(int64_t(point.y) - offset.y + fields.y);
-    }
+    if (m_pLabelFormat)
+        PlaceEplPoint(point, column, *m_pLabelFormat, GetLanguageRow().placement);
     DotsToCommandUnits(point);
 }
 
@@ -363,42 +324,13 @@ int CPrnDriverEpl::WriteBarcode(CPrnChannel* channel, BarcodeField& field, int x
     const int kind = field.symbology;
     if (EplBarcodeType(kind, false).empty())
         return 0;  // the printer draws no other kind itself
-    const int narrow = field.module;
-    const int wide = MulDiv(field.code->m_nRatio, narrow, 100);
-    std::string plain = field.text;
-    switch (kind) {
-    case Sym::Code39:
-        for (char& c : plain)
-            c = char(std::toupper(static_cast<unsigned char>(c)));
-        break;
-    case Sym::Code128:
-        if (!TranslateEplCode128(field.text, field.code->GetDataOptions().Code128Charset(), plain))
-            return 0;  // no function code of EPL data stands for it: a bitmap's job
-        break;
-    case Sym::UpcE:
-        if (!plain.empty())
-            plain.erase(0, 1);
-        break;
-    default:
-        break;
-    }
-    const std::string command = BuildBarcodeCommand(field.rotation, x, y, kind, field.code->m_bEan128 != 0, narrow,
-                                                    wide, field.height, field.defaultPlacement);
-    std::string s;
-    if (field.serial && m_nFormMode == 1 && m_nJobCounterA < kEplCounters) {
-        s = EplCounterDefinition(m_nJobCounterA, int(field.text.size()), field.increment);
-        s += command;
-        s += 'C';
-        AppendDecimal(s, m_nJobCounterA++);
-        s += "\r\n";
-        m_strVariableData += EplLineValue(field.text);
-        m_strVariableData += "\r\n";
-    } else {
-        s = command;
-        AppendEplQuoted(s, plain);
-        s += "\r\n";
-    }
-    channel->WriteText(std::move(s));
+    std::string data;
+    if (!EplBarcodeData(kind, field.text, field.code->GetDataOptions().Code128Charset(), data))
+        return 0;  // no function code of EPL data stands for it: a bitmap's job
+    const int wide = MulDiv(field.code->m_nRatio, field.module, 100);
+    const std::string command = BuildBarcodeCommand(field.rotation, x, y, kind, field.code->m_bEan128 != 0,
+                                                    field.module, wide, field.height, field.defaultPlacement);
+    channel->WriteText(m_form.Field(command, data, field.text, field.serial, field.increment, m_nJobCounterA));
     return 1;
 }
 
@@ -408,21 +340,7 @@ int CPrnDriverEpl::WriteText(CPrnChannel* channel, TextField& field, int x, int 
     EplTextMultipliers(*field.font, field.cell.cx, field.cell.cy, field.rotation, horizontal, vertical);
     const std::string command =
         EplTextCommand(x, y, field.rotation, field.font->m_strPrinterFontCode, horizontal, vertical);
-    std::string s;
-    if (field.serial && m_nFormMode == 1 && m_nJobCounterA < kEplCounters) {
-        s = EplCounterDefinition(m_nJobCounterA, int(field.text.size()), field.increment);
-        s += command;
-        s += 'C';
-        AppendDecimal(s, m_nJobCounterA++);
-        s += "\r\n";
-        m_strVariableData += EplLineValue(field.text);
-        m_strVariableData += "\r\n";
-    } else {
-        s = command;
-        AppendEplQuoted(s, field.text);
-        s += "\r\n";
-    }
-    channel->WriteText(std::move(s));
+    channel->WriteText(m_form.Field(command, field.text, field.text, field.serial, field.increment, m_nJobCounterA));
     return 1;
 }
 

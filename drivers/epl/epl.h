@@ -5,6 +5,7 @@
 #pragma once
 
 #include "drivers/driverfamily.h"
+#include "drivers/epl/eplfields.h"
 
 #include <string>
 
@@ -83,13 +84,9 @@ protected:
     // "A..." and the quoted text, or the counter that stands for it.
     int WriteText(CPrnChannel* channel, TextField& field, int x, int y) override;
 
-    // The print offsets in dots.
-    CPoint OffsetDots() const;
     // The row being printed: its mode and its row count.
     int m_nRowMode = 0;
     int m_nRowValues = 0;
-    // While a row is stored as a form: 1.
-    int m_nFormMode = 0;
-    // The counters' start values of the form being written, one a line.
-    std::string m_strVariableData;
+    // The row stored as a form "MX0000" (row mode 1).
+    EplForm m_form{"MX0000"};
 };

@@ -1,6 +1,7 @@
 #include "drivers/epl/eplfields.h"
 
 #include "barcode/engine.h"
+#include "drivers/driverfamily.h"
 #include "model/drawbarcode.h"
 #include "model/drawtext.h"
 #include "model/fontcatalog.h"
@@ -8,7 +9,7 @@
 #include "platform/numbers.h"
 
 #include <algorithm>
-#include <climits>
+#include <cctype>
 
 namespace Sym = barcode::SymbologyId;
 
@@ -286,6 +287,103 @@ std::string EplCounterDefinition(int counter, int digits, int increment)
     s += increment < 0 ? '-' : '+';
     AppendDecimal(s, increment < 0 ? -int64_t(increment) : int64_t(increment));
     s += ",\"\"\r\n";
+    return s;
+}
+
+CPoint EplRowSizeDots(const CLabelFormat& f)
+{
+    const int columns = f.SafeColumns();
+    CPoint size(SaturateToInt(int64_t(columns) * f.m_nLabelWidth + int64_t(columns - 1) * f.m_nHGap), f.m_nLabelHeight);
+    LengthPairToDots(size, f);
+    return size;
+}
+
+CPoint EplOffsetDots(const CLabelFormat& f)
+{
+    CPoint offset(f.m_nOffsetX, f.m_nOffsetY);
+    LengthPairToDots(offset, f);
+    return offset;
+}
+
+std::string EplReferenceLine(const CLabelFormat& format)
+{
+    const CPoint offset = EplOffsetDots(format);
+    if (offset.x == 0 && offset.y == 0)
+        return std::string();
+    const EplOffsetSplit split = SplitEplOffset(offset);
+    std::string s = "R";
+    AppendDecimal(s, split.reference.x);
+    s += ',';
+    AppendDecimal(s, split.reference.y);
+    s += "\r\n";
+    return s;
+}
+
+void PlaceEplPoint(CPoint& point, int column, const CLabelFormat& format, PlacementRule rule)
+{
+    PlacePrinterPoint(point, column, format, rule);
+    const CPoint offset = EplOffsetDots(format);
+    const CPoint fields = SplitEplOffset(offset).fields;
+    point.x = SaturateToInt(int64_t(point.x) - offset.x + fields.x);
+    point.y = SaturateToInt(int64_t(point.y) - offset.y + fields.y);
+}
+
+bool EplBarcodeData(int kind, const std::string& text, int code128Charset, std::string& out)
+{
+    out = text;
+    switch (kind) {
+    case Sym::Code39:
+        for (char& c : out)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        return true;
+    case Sym::Code128:
+        return TranslateEplCode128(text, code128Charset, out);
+    case Sym::UpcE:
+        if (!out.empty())
+            out.erase(0, 1);
+        return true;
+    default:
+        return true;
+    }
+}
+
+std::string EplForm::Open()
+{
+    m_bOpen = true;
+    m_values.clear();
+    return std::string("FK\"") + m_name + "\"\r\nFS\"" + m_name + "\"\r\n";
+}
+
+std::string EplForm::Close()
+{
+    std::string s = std::string("FE\r\nN\r\nFR\"") + m_name + "\"\r\n?\r\n" + m_values;
+    Reset();
+    return s;
+}
+
+void EplForm::Reset()
+{
+    m_bOpen = false;
+    m_values.clear();
+}
+
+std::string EplForm::Field(const std::string& command, const std::string& data, const std::string& startValue,
+                           bool serial, int increment, int& counter)
+{
+    std::string s;
+    if (serial && m_bOpen && counter < kEplCounters) {
+        s = EplCounterDefinition(counter, int(startValue.size()), increment);
+        s += command;
+        s += 'C';
+        AppendDecimal(s, counter++);
+        s += "\r\n";
+        m_values += EplLineValue(startValue);
+        m_values += "\r\n";
+        return s;
+    }
+    s = command;
+    AppendEplQuoted(s, data);
+    s += "\r\n";
     return s;
 }
 

@@ -5,7 +5,7 @@
 // Code 128 data in the printer's notation.
 #pragma once
 
-#include "print/prndriver.h"
+#include "drivers/driverfamily.h"
 
 #include <string>
 #include <vector>
@@ -76,12 +76,56 @@ std::string EplGraphicRecall(int x, int y, const std::string& name);
 // empty for no bytes.
 std::string EplGraphicDownload(const std::string& name, const std::vector<uint8_t>& pcx);
 
+// ---- The label format ----
+
+// The row of labels in dots: the columns' widths and the gaps between them,
+// and the label height.
+CPoint EplRowSizeDots(const CLabelFormat& format);
+// The print offsets in dots.
+CPoint EplOffsetDots(const CLabelFormat& format);
+// "R<x>,<y>" with the part of the print offsets the reference point carries,
+// when an offset is not 0; else empty.
+std::string EplReferenceLine(const CLabelFormat& format);
+// A point placed by a placement rule, with only the part of the print offset
+// that the reference point ("R") does not carry.
+void PlaceEplPoint(CPoint& point, int column, const CLabelFormat& format, PlacementRule rule);
+
+// The data of a barcode kind as the printer takes it: Code 39 in upper case,
+// Code 128 in EPL's notation, UPC-E without its number system digit; false
+// when EPL cannot carry the Code 128 data.
+bool EplBarcodeData(int kind, const std::string& text, int code128Charset, std::string& out);
+
 // ---- Printer-side counters ----
 
 // "C<n>,<digits>,N,<+|-><step>,\"\"\r\n": a counter of the data's length.
 std::string EplCounterDefinition(int counter, int digits, int increment);
 // The EPL2 counters C0-C9.
 constexpr int kEplCounters = 10;
+
+// A row stored as a form ("FK", "FS" ... "FE", "N", "FR", "?") with the
+// counters of its fields; the counter numbers run on through the job.
+class EplForm {
+public:
+    explicit EplForm(const char* name) : m_name(name) {}
+    // "FK" and "FS" of the form; its counters start.
+    std::string Open();
+    // "FE", "N", "FR", "?" and the counters' start values.
+    std::string Close();
+    // Nothing stored (a plain row).
+    void Reset();
+    bool IsOpen() const { return m_bOpen; }
+    // A field command and its data: the quoted `data`, or, for a serial
+    // while the form is open and a counter is left, the counter that stands
+    // for `startValue` (its definition line first). `counter` is the job's
+    // next counter number.
+    std::string Field(const std::string& command, const std::string& data, const std::string& startValue,
+                      bool serial, int increment, int& counter);
+
+private:
+    const char* m_name;
+    bool m_bOpen = false;
+    std::string m_values;  // one start value a line
+};
 
 // The object classification of the EPL dialects on top of the driver's: a
 // Code 128 symbol whose data EPL cannot carry (by its first label, or any

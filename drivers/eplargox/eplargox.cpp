@@ -8,7 +8,6 @@
 #include "print/settingblock.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace E = EplSetting;
 namespace A = ArgoxSetting;
@@ -204,13 +203,10 @@ int CPrnDriverEplArgox::WriteJobHeader(CPrnChannel* channel)
 {
     const CPrnSettingBlock& b = *m_pSettings;
     const CLabelFormat* f = m_pLabelFormat;
-    const int columns = f ? f->SafeColumns() : 1;
-    CPoint size(f ? SaturateToInt(int64_t(columns) * f->m_nLabelWidth + int64_t(columns - 1) * f->m_nHGap) : 0,
-                f ? f->m_nLabelHeight : 0);
+    const CPoint size = f ? EplRowSizeDots(*f) : CPoint();
     CPoint gaps(f ? f->m_nHGap : 0, f ? f->m_nVGap : 0);
     int lowest = 0;
     if (f) {
-        LengthPairToDots(size, *f);
         LengthPairToDots(gaps, *f);
         lowest = LengthToDots(GetObjectsBounds().bottom, f->m_nResolutionY);
     }
@@ -245,19 +241,15 @@ int CPrnDriverEplArgox::WriteJobHeader(CPrnChannel* channel)
         default: break;
         }
     }
-    const CPoint offset = OffsetDots();
-    if (offset.x != 0 || offset.y != 0) {
-        const EplOffsetSplit split = SplitEplOffset(offset);
-        s += MxFormat("R%d,%d\r\n", split.reference.x, split.reference.y);
-    }
+    if (f)
+        s += EplReferenceLine(*f);
     channel->WriteText(std::move(s));
     return 1;
 }
 
 void CPrnDriverEplArgox::BeginRow(CPrnChannel* channel)
 {
-    m_nFormMode = 0;
-    m_strVariableData.clear();
+    m_form.Reset();
     channel->WriteString("N\r\n");
 }
 

@@ -10,15 +10,11 @@
 #include "print/channel.h"
 
 #include <algorithm>
-#include <cctype>
-#include <climits>
 
 namespace Sym = barcode::SymbologyId;
 namespace Charset = barcode::Code128Charset;
 
 namespace {
-
-constexpr const char* kRowForm = "MXFORM";
 
 int MediaOfSource(std::optional<int32_t> v)
 {
@@ -214,22 +210,10 @@ int CPrnDriverEplPostek::ChoosePrintMode()
     return mode;
 }
 
-CPoint CPrnDriverEplPostek::OffsetDots() const
-{
-    CPoint offset(m_pLabelFormat ? m_pLabelFormat->m_nOffsetX : 0, m_pLabelFormat ? m_pLabelFormat->m_nOffsetY : 0);
-    if (m_pLabelFormat)
-        LengthPairToDots(offset, *m_pLabelFormat);
-    return offset;
-}
-
 int CPrnDriverEplPostek::WriteJobHeader(CPrnChannel* channel)
 {
     const CLabelFormat* f = m_pLabelFormat;
-    const int columns = f ? f->SafeColumns() : 1;
-    CPoint size(f ? SaturateToInt(int64_t(columns) * f->m_nLabelWidth + int64_t(columns - 1) * f->m_nHGap) : 0,
-                f ? f->m_nLabelHeight : 0);
-    if (f)
-        LengthPairToDots(size, *f);
+    const CPoint size = f ? EplRowSizeDots(*f) : CPoint();
     std::string s = "I8,1,001\r\n";
     switch (GetDevModeSetting(PostekMedia)) {
     case PostekContinuous: s += MxFormat("Q%d,0\r\n", size.y); break;
@@ -246,7 +230,7 @@ int CPrnDriverEplPostek::WriteJobHeader(CPrnChannel* channel)
     s += "ZB\r\n";
     // The reference point takes the offsets it can (none negative); the
     // fields take the rest, each offset once and with its sign.
-    const EplOffsetSplit split = SplitEplOffset(OffsetDots());
+    const EplOffsetSplit split = SplitEplOffset(f ? EplOffsetDots(*f) : CPoint());
     s += MxFormat("R%d,%d\r\n", split.reference.x, split.reference.y);
     channel->WriteText(std::move(s));
     return 1;
@@ -262,15 +246,9 @@ int CPrnDriverEplPostek::PrintRows(CPrnChannel* channel, PrintPosition* first, i
 
 void CPrnDriverEplPostek::BeginRow(CPrnChannel* channel)
 {
-    m_strVariableData.clear();
-    m_nFormFlag = 0;
+    m_form.Reset();
     m_textLines.clear();
-    if (m_nRowMode == RowCounters) {
-        m_nFormFlag = 1;
-        channel->WriteString("FK\"MXFORM\"\r\nFS\"MXFORM\"\r\n");
-    } else {
-        channel->WriteString("N\r\n");
-    }
+    channel->WriteText(m_nRowMode == RowCounters ? m_form.Open() : "N\r\n");
 }
 
 void CPrnDriverEplPostek::EndRow(CPrnChannel* channel, int, int repeat)
@@ -279,16 +257,10 @@ void CPrnDriverEplPostek::EndRow(CPrnChannel* channel, int, int repeat)
     for (const std::string& line : m_textLines)
         end += line;
     m_textLines.clear();
-    if (m_nFormFlag == 1) {
-        end += "FE\r\nN\r\nFR\"";
-        end += kRowForm;
-        end += "\"\r\n?\r\n";
-        end += m_strVariableData;
-    }
+    if (m_form.IsOpen())
+        end += m_form.Close();
     end += MxFormat("W%d,%d\r\n", m_nRowValues, repeat);
     channel->WriteText(std::move(end));
-    m_nFormFlag = 0;
-    m_strVariableData.clear();
 }
 
 int CPrnDriverEplPostek::DownloadGraphic(CPrnChannel* channel, const char* name, const MonoBitmap& bitmap)
@@ -302,15 +274,8 @@ int CPrnDriverEplPostek::DownloadGraphic(CPrnChannel* channel, const char* name,
 
 void CPrnDriverEplPostek::ToPrinterPoint(CPoint& point, int column)
 {
-    if (m_pLabelFormat) {
-        // The left margin and the columns before, then the part of the print
-        // offset that the reference point does not carry.
-        PlacePrinterPoint(point, column, *m_pLabelFormat, GetLanguageRow().placement);
-        const CPoint offset = OffsetDots();
-        const CPoint fields = SplitEplOffset(offset).fields;
-        point.x = SaturateToInt(int64_t(point.x) - offset.x + fields.x);
-        point.y = SaturateToInt(int64_t(point.y) - offset.y + fields.y);
-    }
+    if (m_pLabelFormat)
+        PlaceEplPoint(point, column, *m_pLabelFormat, GetLanguageRow().placement);
     DotsToCommandUnits(point);
 }
 
@@ -346,38 +311,16 @@ std::string CPrnDriverEplPostek::BuildBarcodeCommand(int rotation, int x, int y,
 
 int CPrnDriverEplPostek::WriteBarcode(CPrnChannel* channel, BarcodeField& field, int x, int y)
 {
-    const int kind = field.symbology;
     const int charset = field.code->GetDataOptions().Code128Charset();
-    const int narrow = field.module;
-    const int wide = MulDiv(field.code->m_nRatio, narrow, 100);
-    const std::string command =
-        BuildBarcodeCommand(field.rotation, x, y, kind, charset, narrow, wide, field.height, field.defaultPlacement);
+    const int wide = MulDiv(field.code->m_nRatio, field.module, 100);
+    const std::string command = BuildBarcodeCommand(field.rotation, x, y, field.symbology, charset, field.module,
+                                                    wide, field.height, field.defaultPlacement);
     if (command.empty())
         return 0;  // the printer draws no other kind itself
-    std::string plain = field.text;
-    if (kind == Sym::Code39) {
-        for (char& c : plain)
-            c = char(std::toupper(static_cast<unsigned char>(c)));
-    } else if (kind == Sym::Code128) {
-        if (!TranslateEplCode128(field.text, charset, plain))
-            return 0;  // no function code of the printer's data stands for it: a bitmap's job
-    } else if (kind == Sym::UpcE && !plain.empty()) {
-        plain.erase(0, 1);
-    }
-    std::string s;
-    if (field.serial && m_nFormFlag == 1 && m_nJobCounterA < kEplCounters) {
-        s = EplCounterDefinition(m_nJobCounterA, int(field.text.size()), field.increment);
-        s += command;
-        s += 'C';
-        AppendDecimal(s, m_nJobCounterA++);
-        s += "\r\n";
-        m_strVariableData += EplLineValue(field.text) + "\r\n";
-    } else {
-        s = command;
-        AppendEplQuoted(s, plain);
-        s += "\r\n";
-    }
-    channel->WriteText(std::move(s));
+    std::string data;
+    if (!EplBarcodeData(field.symbology, field.text, charset, data))
+        return 0;  // no function code of the printer's data stands for it: a bitmap's job
+    channel->WriteText(m_form.Field(command, data, field.text, field.serial, field.increment, m_nJobCounterA));
     return 1;
 }
 
@@ -387,20 +330,7 @@ int CPrnDriverEplPostek::WriteText(CPrnChannel*, TextField& field, int x, int y)
     EplTextMultipliers(*field.font, field.cell.cx, field.cell.cy, field.rotation, horizontal, vertical);
     const std::string command =
         EplTextCommand(x, y, field.rotation, field.font->m_strPrinterFontCode, horizontal, vertical);
-    std::string s;
-    if (field.serial && m_nFormFlag == 1 && m_nJobCounterA < kEplCounters) {
-        s = EplCounterDefinition(m_nJobCounterA, int(field.text.size()), field.increment);
-        s += command;
-        s += 'C';
-        AppendDecimal(s, m_nJobCounterA++);
-        s += "\r\n";
-        m_strVariableData += EplLineValue(field.text) + "\r\n";
-    } else {
-        s = command;
-        AppendEplQuoted(s, field.text);
-        s += "\r\n";
-    }
-    m_textLines.push_back(std::move(s));
+    m_textLines.push_back(m_form.Field(command, field.text, field.text, field.serial, field.increment, m_nJobCounterA));
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "drivers/driverfamily.h"
+#include "drivers/epl/eplfields.h"
 #include "model/datetime_format.h"
 #include "print/prndriver.h"
 
@@ -77,14 +78,11 @@ protected:
     int WriteText(CPrnChannel* channel, TextField& field, int x, int y) override;
 
 private:
-    CPoint OffsetDots() const;
     int m_nRowMode = 0;
     int m_nRowValues = 0;
     // The row's text commands, sent after its other fields.
     std::vector<std::string> m_textLines;
-    // The counters' start values of the form row (one a line) and whether a
-    // row is being stored as a form: kept per driver, so that two documents
-    // printing at once do not share them.
-    std::string m_strVariableData;
-    int m_nFormFlag = 0;
+    // The row stored as a form "MXFORM" with its counters' start values:
+    // kept per driver, so that two documents printing at once share nothing.
+    EplForm m_form{"MXFORM"};
 };
