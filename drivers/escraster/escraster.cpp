@@ -37,7 +37,9 @@ std::string EncodeEscRasterRow(const uint8_t* row, int bytes, int xDpi)
         return "\x1BG00";
     if (xDpi == 203 && n > 98) {
         s = "\x1BL";
-        const int before = (104 - n) / 2;
+        // Centred by the band's width, not the row's own length: every
+        // full-width line of the band starts at the same dot.
+        const int before = (104 - std::min(bytes, 104)) / 2;
         s.append(size_t(std::max(0, before)), '\0');
         s.append(reinterpret_cast<const char*>(row), size_t(n));
         s.append(size_t(std::max(0, 104 - std::max(0, before) - n)), '\0');

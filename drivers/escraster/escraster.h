@@ -27,7 +27,8 @@ int EscRasterMaxLineBytes(int xDpi);
 // One band row (set bits printed) as its raster line: "ESC G" and the count
 // (decimal at 203 dpi, hexadecimal elsewhere) with the bytes up to the last
 // one with a dot; at 203 dpi a line longer than 98 bytes as "ESC L" and 104
-// bytes, centred. Lines longer than the printer takes are cut to its width.
+// bytes, centred by the band's width (`bytes`). Lines longer than the printer
+// takes are cut to its width.
 std::string EncodeEscRasterRow(const uint8_t* row, int bytes, int xDpi);
 // The centring value of a row width (0.01 mm): 54 less half the width in mm.
 int EscRasterCentring(int rowWidth);

@@ -209,6 +209,11 @@ TEST(EscRasterLines, LineFormsAndTheHeadsWidth)
     EXPECT_EQ(l99.substr(2, 2), std::string(2, '\0'));
     EXPECT_EQ(l99[2 + 2 + 98], '\x01');
     EXPECT_EQ(l99.substr(2 + 2 + 99), std::string(3, '\0'));
+    // Two full-width lines of one band start at the same dot, whatever their length.
+    std::vector<uint8_t> shorter(100, 0);
+    shorter[101 - 2] = 0x01;  // the 100th byte
+    EXPECT_EQ(EncodeEscRasterRow(shorter.data(), 100, 203).substr(0, 4), l99.substr(0, 4));
+    EXPECT_EQ(EncodeEscRasterRow(shorter.data(), 100, 203)[2 + 2 + 99], '\x01');
     // A line wider than the head is cut to its 104 bytes.
     row[120] = 0xFF;
     const std::string cut = EncodeEscRasterRow(row.data(), 130, 203);
