@@ -33,8 +33,10 @@ struct RasterPictures {
     std::vector<std::string> commands;  // the set-up commands, in order
 };
 
-RasterPictures DecodeRaster(const std::string& job, int xDpi)
+// `bandBytes`: the band's width in bytes, by which full-width lines are centred.
+RasterPictures DecodeRaster(const std::string& job, int xDpi, int bandBytes)
 {
+    const size_t pad = size_t((104 - std::min(bandBytes, 104)) / 2);
     RasterPictures out;
     std::vector<std::string> rows;
     size_t i = 0;
@@ -64,7 +66,7 @@ RasterPictures DecodeRaster(const std::string& job, int xDpi)
             break;
         }
         case 'L':
-            rows.push_back(job.substr(i, 104));
+            rows.push_back(job.substr(i + pad, 104 - pad));
             i += 104;
             break;
         case 'M': {
@@ -142,6 +144,14 @@ const LabelCase kLabels[] = {
          dm.SetDword(0xA0, 1);
          b.Doc().GetLabelFormat().SetDevMode(dm);
      }},
+    {"wide_203", 203,
+     [](LabelBuilder& b) {
+         // 100 mm at 203 dpi: rows of 100 bytes, those inside the frame sent
+         // as full-width lines.
+         RasterLabel(b, 203, 10000, 3000, 1, 1, 1);
+         b.Box(CRect(100, 100, 9900, 2900), 40);
+         b.Barcode(CPoint(4000, 800), Sym::Code128, "WIDE-100", PlacementNone);
+     }},
 };
 
 class EscRasterJobs : public ::testing::Test {
@@ -169,6 +179,7 @@ TEST_F(EscRasterJobs, GoldenJobsDecodeToTheirLabels)
     const Expect expect[] = {
         {3, LengthToDots(6000, 203), "Code128", "MX-RASTER-1", {"M24", "T0", "H00"}},
         {2, LengthToDots(8200, 300), "QRCode", "https://example.com/r/7", {"M13", "T1", "q033", "H12"}},
+        {1, LengthToDots(10000, 203), "Code128", "WIDE-100", {"M04", "T0", "H00"}},
     };
     for (size_t k = 0; k < std::size(kLabels); ++k) {
         const LabelCase& c = kLabels[k];
@@ -176,12 +187,14 @@ TEST_F(EscRasterJobs, GoldenJobsDecodeToTheirLabels)
         const std::string job = Job(c);
         ExpectGolden(GoldenPath("escraster", c.name, "esc"), job);
         EXPECT_EQ(job.back(), '\x0C') << "the job ends with its form feed, no lone ESC";
-        const RasterPictures pictures = DecodeRaster(job, c.dpi);
+        const RasterPictures pictures = DecodeRaster(job, c.dpi, (expect[k].widthDots + 7) / 8);
         ASSERT_TRUE(pictures.ok);
         ASSERT_EQ(pictures.pages.size(), expect[k].pages);
         EXPECT_EQ(std::vector<std::string>(pictures.commands.begin(),
                                            pictures.commands.begin() + long(expect[k].commands.size())),
                   expect[k].commands);
+        if (std::string(c.name) == "wide_203")
+            EXPECT_NE(job.find("\x1BL"), std::string::npos);
         for (const auto& page : pictures.pages) {
             EXPECT_EQ(int(page.size()), LengthToDots(3000, c.dpi));
             const QImage picture = PagePicture(page, expect[k].widthDots);
