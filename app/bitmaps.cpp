@@ -304,7 +304,7 @@ QPixmap CommandIcon(unsigned command)
     case 32861: p.setBrush(box); p.drawEllipse(2, 1, 9, 4); p.drawRect(2, 3, 9, 9); p.drawEllipse(2, 10, 9, 4); p.drawLine(10, 10, 15, 15); break;
     case ID_HELP_INDEX: p.setBrush(QColor(255, 240, 160)); p.drawEllipse(1, 1, 13, 13); letter("?", true); break;
     case 32900: p.setBrush(paper); p.drawEllipse(1, 1, 9, 9); p.drawLine(9, 9, 14, 14); break;
-    default: letter("?"); break;
+    default: return QPixmap();  // no picture: menus show the text alone
     }
     return pm;
 }

@@ -1,5 +1,6 @@
 #include "app/designer.h"
 
+#include "app/action_dialogs.h"
 #include "print/channel.h"
 
 #include "app/instance.h"
@@ -19,6 +20,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QScreen>
 #include <QTimer>
@@ -94,6 +97,26 @@ public:
     {
         if (MxDesigner())
             MxDesigner()->AddToRecentFileList(path);
+    }
+    bool RepairDataSource(CMXDoc& doc) override
+    {
+        // The Change Database Setup step: it stores a changed binding and reopens.
+        return doc.GetUndoManager().Do(new CDatabaseSetupAction(20334, 25, doc.GetFirstView()), true);
+    }
+    bool AskDatabasePassword(const std::string& connect, std::string& password) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(MxDesigner() ? (QWidget*)MxDesigner()->MainFrame() : nullptr,
+                                                   ToUi(kMxDisplayTitle), QStringLiteral("Password:"),
+                                                   QLineEdit::Password, QString(), &ok);
+        if (ok)
+            password = FromUi(text);
+        return ok;
+    }
+    void UpdateStatusPanes() override
+    {
+        if (MxDesigner() && MxDesigner()->MainFrame())
+            MxDesigner()->MainFrame()->StatusBar()->UpdatePanes();
     }
 };
 
@@ -504,6 +527,10 @@ std::vector<std::string> CMXDesignerApp::RecentFiles() const
 
 void CMXDesignerApp::AddToRecentFileList(const std::string& path)
 {
+    // A print from the command line prints and ends: it leaves the user's
+    // settings file as it found it.
+    if (m_cmdInfo.IsPrint())
+        return;
     std::vector<std::string> files = RecentFiles();
     files.erase(std::remove(files.begin(), files.end(), path), files.end());
     files.insert(files.begin(), path);

@@ -23,7 +23,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mervantix"));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(kAppDisplayTitle));
+    // No display name: the platform would append it to the main window's
+    // title, which names the program already.
     QApplication::setDesktopFileName(QStringLiteral("mervantix"));
     QApplication::setWindowIcon(ProgramIcon());
     // Qt sets the C locale from the environment; numbers are always formatted with '.'.

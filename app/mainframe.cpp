@@ -19,6 +19,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPainter>
 #include <QTimer>
 #include <QToolBar>
@@ -130,7 +131,8 @@ void CStatusPane::paintEvent(QPaintEvent*)
     const QFontMetrics fm(font());
     const int avg = MxDesigner() ? MxDesigner()->m_nAvgCharWidth : fm.averageCharWidth();
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(QRect(avg + 18, 0, width() - avg - 18, height()), Qt::AlignLeft | Qt::AlignVCenter, ToUi(m_text));
+    p.drawText(QRect(avg + 18, 0, width() - avg - 18, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               CatalogueTextToUi(m_text));
 }
 
 // ---- CMXStatusBar ----
@@ -207,7 +209,7 @@ void CMXStatusBar::UpdatePanes()
         pane->SetPaneText(texts[i]);
         // The width of the text's characters at the average width, and never
         // less than the text itself needs in a proportional font.
-        const int measured = QFontMetrics(pane->font()).horizontalAdvance(ToUi(texts[i])) + avg + 18 + 4;
+        const int measured = QFontMetrics(pane->font()).horizontalAdvance(CatalogueTextToUi(texts[i])) + avg + 18 + 4;
         pane->setFixedWidth(std::max(int(texts[i].size() + 2) * avg + 18, texts[i].empty() ? 0 : measured));
     }
     const bool noDatabase = info.database == LoadResString(13010) || info.database == LoadResString(12003);
@@ -223,6 +225,11 @@ CChildFrame::CChildFrame(CMXDoc* doc, QWidget* parent) : QMdiSubWindow(parent)
     m_view = new CMXView(doc, this);
     setWidget(m_view);
     setAttribute(Qt::WA_DeleteOnClose);
+    // The frame's File > Close owns Ctrl+W; the child's own window menu would
+    // make the key ambiguous, so nothing happens at all.
+    if (QMenu* menu = systemMenu())
+        for (QAction* a : menu->actions())
+            a->setShortcuts({});
     setWindowTitle(ToUi(doc->GetTitle()));
 }
 
@@ -307,20 +314,27 @@ void CMainFrame::BuildActions()
             continue;
         auto* a = new QAction(this);
         a->setData(id);
-        a->setIcon(QIcon(CommandIcon(id)));
+        if (const QPixmap icon = CommandIcon(id); !icon.isNull())
+            a->setIcon(QIcon(icon));
         a->setObjectName(QStringLiteral("cmd%1").arg(id));
         connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
         addAction(a);
         m_actions[id] = a;
     }
-    for (unsigned bar : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ALIGN_BAR, ID_VIEW_FORMAT_BAR, ID_VIEW_DATABASE_BAR})
+    for (unsigned bar : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ALIGN_BAR, ID_VIEW_FORMAT_BAR, ID_VIEW_DATABASE_BAR}) {
         m_actions[bar]->setCheckable(true);
+        m_actions[bar]->setIconVisibleInMenu(false);  // the check mark shows
+    }
     std::map<unsigned, QList<QKeySequence>> keys;
     for (const ResAccelerator& a : LoadResAccelerators(128))
         keys[a.command].append(QKeySequence(QString::fromLatin1(a.key.c_str())));
     for (auto& [id, list] : keys)
-        if (m_actions.count(id))
+        if (m_actions.count(id)) {
             m_actions[id]->setShortcuts(list);
+            // Shown in every menu the action is in, whatever the desktop's
+            // theme says of menus that Qt takes for context menus.
+            m_actions[id]->setShortcutVisibleInContextMenu(true);
+        }
 }
 
 QToolBar* CMainFrame::MakeBar(unsigned id, unsigned captionId, const std::vector<unsigned>& buttons)
@@ -424,9 +438,43 @@ void CMainFrame::LoadMenus()
     m_documentMenu = ActiveChild() != nullptr;
     QMenuBar* bar = menuBar();
     bar->clear();
-    for (const ResMenuItem& popup : LoadResMenu(m_documentMenu ? 129 : 128).popups)
-        FillMenu(bar->addMenu(MenuText(popup.text)), popup.items);
+    for (const ResMenuItem& popup : LoadResMenu(m_documentMenu ? 129 : 128).popups) {
+        QMenu* menu = bar->addMenu(MenuText(popup.text));
+        FillMenu(menu, popup.items);
+        if (menu->actions().contains(Action(ID_WINDOW_CASCADE))) {
+            FillWindowList(menu);
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(menu); });
+        }
+    }
     UpdateCommandUI();
+}
+
+void CMainFrame::FillWindowList(QMenu* menu)
+{
+    static const char* const kListEntry = "mxWindowListEntry";
+    for (QAction* a : menu->actions())
+        if (a->property(kListEntry).toBool()) {
+            menu->removeAction(a);
+            delete a;
+        }
+    CChildFrame* active = ActiveChild();
+    int number = 0;
+    for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
+        auto* child = qobject_cast<CChildFrame*>(w);
+        if (!child || !child->Document() || number == 9)
+            continue;
+        if (number++ == 0)
+            menu->addSeparator()->setProperty(kListEntry, true);
+        QAction* a = menu->addAction(QStringLiteral("&%1 ").arg(number) + child->windowTitle());
+        a->setProperty(kListEntry, true);
+        a->setCheckable(true);
+        a->setChecked(child == active);
+        QPointer<QMdiSubWindow> target(w);
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (target)
+                m_mdi->setActiveSubWindow(target);
+        });
+    }
 }
 
 CChildFrame* CMainFrame::ActiveChild() const
@@ -508,6 +556,10 @@ void CMainFrame::UpdateTitle()
 
 bool CMainFrame::IsCommandEnabled(unsigned c) const
 {
+    if (CMXDoc::IsDatabaseCommand(c)) {
+        CChildFrame* child = ActiveChild();
+        return child && child->Document()->IsDatabaseCommandEnabled(c);
+    }
     if (IsViewCommand(c)) {
         CMXView* view = ActiveView();
         ViewCommandState st;
@@ -620,7 +672,9 @@ void CMainFrame::OnCommand(unsigned c)
     case ID_APP_ABOUT: if (app) app->OnAppAbout(); break;
     case ID_HELP_INDEX: case ID_HELP: if (app) app->OnHelpContent(); break;
     default:
-        if (view && IsViewCommand(c))
+        if (doc && CMXDoc::IsDatabaseCommand(c))
+            doc->OnDatabaseCommand(c);
+        else if (view && IsViewCommand(c))
             view->RunCommand(c);
         break;
     }

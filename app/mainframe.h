@@ -109,6 +109,9 @@ public:
     void UpdateTitle();
     // Rebuilds the menus (no document: 128, else 129) from the resources.
     void LoadMenus();
+    // Lists the open label windows at the end of the Window menu ("&1 NewLabel1",
+    // the active one checked); choosing one activates it.
+    void FillWindowList(QMenu* menu);
     // Refreshes the enabled and checked state of every command.
     void UpdateCommandUI();
     // Runs a command id as the menus and bars do.

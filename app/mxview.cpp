@@ -12,6 +12,7 @@
 #include "platform/numbers.h"
 #include "res/strings.h"
 
+#include <QFontMetrics>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -1057,11 +1058,24 @@ void CMXView::UpdateStatusReadouts(CPoint p)
                         CMXApp::FormatLength(b.Height(), 2).c_str(), unit.c_str());
     }
     const int avg = app->m_nAvgCharWidth > 0 ? app->m_nAvgCharWidth : 6;
+    // The widest texts of the panes at this unit: lengths of -9999.99 mm
+    // (or its equivalent), so the width stays while the pointer moves.
+    const std::string wide = CMXApp::FormatLength(-999999, 2);
+    const std::string widest[2] = {
+        MxFormat(LoadResFormat(13001, "sss").c_str(), wide.c_str(), wide.c_str(), unit.c_str()),
+        MxFormat(LoadResFormat(13032, "sssss").c_str(), wide.c_str(), wide.c_str(), wide.c_str(), wide.c_str(),
+                 unit.c_str())};
     const std::string texts[2] = {position, size};
     for (int i = 0; i < 2; ++i)
         if (CStatusPane* pane = frame->StatusBar()->Pane(4 + i)) {
             pane->SetPaneText(texts[i]);
-            pane->setFixedWidth(int(texts[i].size() + 2) * avg + 18);
+            // The characters at the average width, and never less than the
+            // text needs in the pane's own font after the icon.
+            auto needs = [&](const std::string& t) {
+                return std::max(int(t.size() + 2) * avg + 18,
+                                QFontMetrics(pane->font()).horizontalAdvance(ToUi(t)) + avg + 18 + 4);
+            };
+            pane->setFixedWidth(texts[i].empty() ? needs(texts[i]) : std::max(needs(texts[i]), needs(widest[i])));
         }
 }
 

@@ -450,9 +450,17 @@ bool DriverPrintsItself(CMXDoc& doc)
     return driver && driver->GetCapability(CapPrintsOwnLabels, 0) == 1;
 }
 
+// A label made to print through the system driver, on a printer whose
+// language is known, has that language's driver (the entry's preset language):
+// CUPS has no driver that speaks it, so the driver's own job prints the label.
+bool PresetDriverPrints(CMXDoc& doc)
+{
+    return doc.GetDriver() && !dynamic_cast<CPrnDriverWin*>(doc.GetDriver());
+}
+
 bool PrintsThroughSystem(CMXDoc& doc)
 {
-    return doc.GetLabelFormat().PrintsThroughGdi() && !DriverPrintsItself(doc);
+    return doc.GetLabelFormat().PrintsThroughGdi() && !DriverPrintsItself(doc) && !PresetDriverPrints(doc);
 }
 }  // namespace
 
@@ -714,6 +722,13 @@ void CMXView::OnFilePrintPreview()
         return;
     CMXDoc& doc = *m_pDoc;
     CLabelFormat& f = doc.GetLabelFormat();
+    // The preview's own Print button would send its pages to the queue.
+    if (const CPrinterInfo* info = MxPrinters().FindByName(f.m_strPrinterName)) {
+        if (const std::string refusal = SystemDriverRefusal(*info); !refusal.empty()) {
+            AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+    }
     if (f.m_nQuantity <= 0)
         f.m_nQuantity = std::max(1, f.GetLabelsPerPage());
     CPrnDriver* driver = GetPrnDriver(doc);

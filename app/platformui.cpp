@@ -4,29 +4,24 @@
 #include "platform/codepage.h"
 #include "platform/msgbox.h"
 #include "platform/text_raster.h"
+#include "print/printer_info.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QDirIterator>
 #include <QFileDialog>
 #include <QFont>
-#include <QFontDatabase>
 #include <QFontInfo>
-#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
 
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 
 const char* const kAppDisplayTitle = "Kestrune";
 
 namespace {
-
-QString g_ocrbFamily;
 
 OpenFileChooser& Chooser()
 {
@@ -104,30 +99,8 @@ barcode::MonoBitmap RenderText(const barcode::TextRenderRequest& request)
 {
     if (request.text.empty() || request.height == 0)
         return {};
-    QFont font(ResolvedFamily(QString::fromLatin1(request.face.data(), int(request.face.size()))));
-    font.setStyleStrategy(QFont::NoAntialias);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    const int weight = request.weight <= 0 ? 400 : request.weight;
-    font.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
-    const int wanted = std::min(std::abs(request.height), 4000);
-    font.setPixelSize(std::max(1, wanted));
-    if (request.height > 0) {
-        const int cell = QFontMetrics(font).height();
-        if (cell > 0 && cell != wanted)
-            font.setPixelSize(std::max(1, int(std::lround(double(wanted) * wanted / cell))));
-    }
-    if (request.width != 0) {
-        const int average = QFontMetrics(font).averageCharWidth();
-        if (average > 0)
-            font.setStretch(std::clamp(int(std::lround(100.0 * std::abs(request.width) / average)), 1, 4000));
-    }
-    const QString text = ToUi(std::string(request.text));
-    const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(text);
-    const int height = metrics.height();
-    if (width <= 0 || height <= 0 || width > 20000 || height > 8000)
-        return {};
-    return RasterizeTextLine(font, text, width, height);
+    return RenderTextRequest(ResolvedFamily(QString::fromLatin1(request.face.data(), int(request.face.size()))),
+                             ToUi(std::string(request.text)), request);
 }
 
 }  // namespace
@@ -150,34 +123,11 @@ void InstallBarcodeHooks()
     barcode::SetTextRenderHook(&RenderText);
 }
 
-bool RegisterOcrBFont()
-{
-    if (!g_ocrbFamily.isEmpty())
-        return true;
-    QStringList candidates = {QStringLiteral("/usr/share/fonts/opentype/ocr-b/OCRB.otf")};
-    QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("OCRB.otf"), QStringLiteral("OCRB.ttf")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        candidates << it.next();
-    for (const QString& path : candidates) {
-        const int id = QFontDatabase::addApplicationFont(path);
-        if (id < 0)
-            continue;
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (families.isEmpty())
-            continue;
-        g_ocrbFamily = families.first();
-        for (const char* alias : {"OCR-B-10 BT", "OCR-B 10 Pitch BT", "OCR-B 10 BT"})
-            QFont::insertSubstitution(QString::fromLatin1(alias), g_ocrbFamily);
-        return true;
-    }
-    return false;
-}
-
 QString ResolvedFamily(const QString& face)
 {
-    if (face.startsWith(QStringLiteral("OCR-B"), Qt::CaseInsensitive) && !g_ocrbFamily.isEmpty())
-        return g_ocrbFamily;
+    const QString ocrb = OcrBFamilyFor(face);
+    if (!ocrb.isEmpty())
+        return ocrb;
     // Qt asks fontconfig, whose aliases map Arial to Liberation Sans.
     return QFontInfo(QFont(face)).family();
 }

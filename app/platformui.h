@@ -6,6 +6,7 @@
 
 #include "dialogs/dialogrunner.h"
 #include "dialogs/dialogtext.h"
+#include "platform/text_raster.h"  // RegisterOcrBFont
 
 #include <QIcon>
 #include <QImage>
@@ -24,10 +25,6 @@ void InstallMessageBoxHandler();
 // The barcode engine's message boxes and human-readable text.
 void InstallBarcodeHooks();
 
-// Registers OCR-B from fonts-ocr-b with Qt and makes the face names the
-// labels use ("OCR-B-10 BT", "OCR-B 10 Pitch BT") resolve to it. True when the
-// face is available afterwards.
-bool RegisterOcrBFont();
 // The Qt family that a face name of a label resolves to ("Arial" through
 // fontconfig to a metric-compatible face).
 QString ResolvedFamily(const QString& face);

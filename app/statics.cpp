@@ -272,9 +272,13 @@ bool CSplashWnd::FilterStartupInput(QEvent* event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: {
+        // A splash the user never saw (not painted yet, or hidden behind a
+        // message box of the start-up) takes no press meant for something else.
+        const bool seen = g_splash->m_bPainted && g_splash->isVisible() && !QApplication::activeModalWidget();
         CloseSplash();
-        return true;
+        return seen;
+    }
     default:
         return false;
     }
@@ -297,6 +301,7 @@ void CSplashWnd::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.drawImage(0, 0, m_bitmap);
     PaintPictureTexts(p, true);
+    m_bPainted = true;
 }
 
 // ---- CAboutDlg ----

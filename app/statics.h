@@ -97,6 +97,7 @@ private:
     explicit CSplashWnd(QWidget* parent);
     ~CSplashWnd() override;
     QImage m_bitmap;
+    bool m_bPainted = false;  // the user has seen it
 };
 
 class CAboutDlg : public QDialog {

@@ -1,6 +1,7 @@
 #include "dialogs/dialogtext.h"
 
 #include "platform/codepage.h"
+#include "print/printer_info.h"
 #include "res/dialogs.h"
 #include "res/strings.h"
 
@@ -12,6 +13,16 @@ QString ToUi(const std::string& text)
 std::string FromUi(const QString& text)
 {
     return QStringToCodePage(text);
+}
+
+QString CatalogueTextToUi(const std::string& text)
+{
+    const std::string standby = StandbyPrinterName();
+    const size_t at = text.find(standby);
+    if (at == std::string::npos)
+        return ToUi(text);
+    return ToUi(text.substr(0, at)) + QString::fromStdString(StandbyPrinterNameUtf8()) +
+           CatalogueTextToUi(text.substr(at + standby.size()));
 }
 
 QString DialogText(unsigned dialogId, unsigned controlId)

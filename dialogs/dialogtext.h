@@ -10,6 +10,9 @@
 // Code-page text to and from the user interface.
 QString ToUi(const std::string& text);
 std::string FromUi(const QString& text);
+// A text that may hold a printer name of the catalogue: as ToUi, but the
+// stand-by printer's name reads as itself whatever bytes the code page gave it.
+QString CatalogueTextToUi(const std::string& text);
 
 // Dialog id of the texts every dialog shares (OK, Cancel, Help, Apply): a
 // control without a text of its own dialog takes the one here.

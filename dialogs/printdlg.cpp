@@ -158,7 +158,7 @@ void CPrnPrintDlg::OnInitDialog()
     m_pDownloadForm->setChecked(false);
     m_pLabelBox->setChecked((f.m_nFormatFlags & 2) != 0);
     m_pAutoTrack->setChecked(f.GetSetting(264) == "Y");
-    m_pPrinter->setText(ToUi(f.m_strPrinterName));
+    m_pPrinter->setText(CatalogueTextToUi(f.m_strPrinterName));
     m_pPort->setText(ToUi(GetPrinterPortText(f.m_strPrinterName, &f)));
     m_pQuantity->setValue(std::clamp(f.m_nQuantity, 1, 32767));
     m_pRepeat->setValue(std::clamp(f.m_nRepeat, 1, 256));

@@ -1,5 +1,7 @@
 #include "model/datetime_format.h"
 
+#include "platform/civil_date.h"
+
 #include <ctime>
 #include <mutex>
 
@@ -13,30 +15,6 @@ int64_t FloorDiv(int64_t a, int64_t b)
     if ((a % b != 0) && ((a < 0) != (b < 0)))
         --q;
     return q;
-}
-
-// Days from 1970-01-01 of a date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t y, int m, int d)
-{
-    y -= m <= 2;
-    const int64_t era = FloorDiv(y, 400);
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t days, int64_t& y, int& m, int& d)
-{
-    const int64_t z = days + 719468;
-    const int64_t era = FloorDiv(z, 146097);
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = yoe + era * 400 + (m <= 2);
 }
 
 const char* const kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
@@ -136,18 +114,21 @@ LocalTimeFields BreakDownLocalSeconds(LocalSeconds t)
     LocalTimeFields f;
     const int64_t days = FloorDiv(t, kSecondsPerDay);
     const int64_t secs = t - days * kSecondsPerDay;
-    CivilFromDays(days, f.year, f.month, f.day);
+    const civil::Date date = civil::CivilFromDays(days);
+    f.year = date.year;
+    f.month = date.month;
+    f.day = date.day;
     f.hour = static_cast<int>(secs / 3600);
     f.minute = static_cast<int>(secs / 60 % 60);
     f.second = static_cast<int>(secs % 60);
     f.weekday = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
-    f.yearDay = static_cast<int>(days - DaysFromCivil(f.year, 1, 1));
+    f.yearDay = static_cast<int>(days - civil::DaysFromCivil(f.year, 1, 1));
     return f;
 }
 
 LocalSeconds MakeLocalSeconds(int64_t year, int month, int day, int hour, int minute, int second)
 {
-    return DaysFromCivil(year, month, day) * kSecondsPerDay + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
+    return civil::DaysFromCivil(year, month, day) * kSecondsPerDay + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
 }
 
 LocalSeconds SystemLocalSeconds()

@@ -523,12 +523,16 @@ bool CMXDoc::OnNewDocument()
 
     CMXApp& app = MxApp();
     std::optional<DocPrinterEntry> entry;
+    CLabelFormat working;
+    int answer = SelectLabelNotShown;
     if (app.m_bFirstDocCreated) {
-        CLabelFormat working;
         working.CopyFrom(m_labelFormat);
-        const int answer = g_dialogs ? g_dialogs->RunSelectLabel(working) : SelectLabelNotShown;
+        answer = g_dialogs ? g_dialogs->RunSelectLabel(working) : SelectLabelNotShown;
+    }
+    // Without a Select Label step every new document is made as the first one.
+    if (answer != SelectLabelNotShown) {
         if (answer != SelectLabelOk && answer != SelectLabelNew)
-            return false;  // cancelled, or no dialog to choose a printer with
+            return false;  // cancelled
         CLabelFormat& f = m_labelFormat;
         f.m_strPrinterName = working.m_strPrinterName;
         f.m_nPrinterLanguage = working.m_nPrinterLanguage;
@@ -568,8 +572,9 @@ bool CMXDoc::OnNewDocument()
             }
         }
     } else {
-        // The first new document since the start takes the default printer and
-        // the paper of the label saved last.
+        // The first new document since the start (and any document when the
+        // label cannot be chosen) takes the default printer and the paper of
+        // the label saved last.
         entry = Printing().DefaultPrinter();
         if (entry) {
             m_labelFormat.m_strPrinterName = entry->name;
@@ -685,41 +690,3 @@ void CMXDoc::OnShowObjectRemark()
     UpdateAllViews(nullptr, HintWholeWindow);
 }
 
-// ---- Data source ----
-// The data source (ODBC, text files, spreadsheets) is not built yet: the
-// document has no source, so every record query answers "no source".
-
-void CMXDoc::OpenDataSource(bool)
-{
-    CloseDataSource();
-}
-
-void CMXDoc::CloseDataSource()
-{
-    m_textLines.clear();
-    m_sheetRows.clear();
-    m_nRecordCount = -1;
-    m_nColumns = 0;
-}
-
-std::string CMXDoc::GetRecordFieldText(int, const std::string&, int) const
-{
-    return std::string();
-}
-
-bool CMXDoc::GotoRecord(const std::string&)
-{
-    return false;
-}
-
-void CMXDoc::RefreshVariables(bool redraw)
-{
-    UpdateAllViews(nullptr, HintWholeWindow);
-    if (redraw)
-        SetModifiedFlag(true);
-}
-
-void CMXDoc::RunScriptEvents(ObjectList* changed)
-{
-    RunDocumentScriptEvents(*this, m_scriptHost, changed);
-}

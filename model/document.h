@@ -37,6 +37,7 @@
 #include <vector>
 
 class CMXDoc;
+struct DocDataSource;  // model/datasource.cpp
 
 // ---- What the document asks of the designer ----
 
@@ -97,6 +98,16 @@ public:
     virtual void EndWaitCursor() {}
     // A document took a new path name (the recent-file list follows).
     virtual void AddToRecentFileList(const std::string& path) {}
+    // A data source failed to open and the user chose Retry: the database
+    // setup runs (as an undo step); true when a changed binding was stored.
+    virtual bool RepairDataSource(CMXDoc& doc) { return false; }
+    // The password of a database login that the label does not store; false
+    // when the user cancels.
+    virtual bool AskDatabasePassword(const std::string& connect, std::string& password) { return false; }
+    // The Search Record dialog on the document; true for OK.
+    virtual bool RunSearchRecord(CMXDoc& doc) { return false; }
+    // The current record moved: the status bar shows it.
+    virtual void UpdateStatusPanes() {}
 };
 
 // What the document needs to know of one printer of the catalogue.
@@ -309,15 +320,25 @@ public:
     // driver, speed range, objects.
     void OnPrinterChanged();
 
-    // ---- Data source (placeholders until the data source is built) ----
-    // Opens the label's data source: not built yet, the document has no source
-    // (record count -1).
+    // ---- Data source (model/datasource.cpp) ----
+    // Closes the source and opens it again from the binding, positions on the
+    // current record and refreshes the variables. A failure offers Retry
+    // (the database setup) and Cancel; the record count is then -2.
     void OpenDataSource(bool redraw);
     void CloseDataSource();
+    // A field of a record (from 1): by name for ODBC, by column (from 0) for
+    // text files and spreadsheets; empty outside the records.
     std::string GetRecordFieldText(int record, const std::string& fieldName, int column) const;
+    // Moves the current record by number or by a field search (search setting).
     bool GotoRecord(const std::string& text);
     void RefreshVariables(bool redraw);
     void RunScriptEvents(ObjectList* changed);
+    // Why the last open failed (empty after a success).
+    const std::string& GetDataSourceError() const { return m_strDataSourceError; }
+    // The Database menu (search, move first/prev/next/last, refresh).
+    static bool IsDatabaseCommand(unsigned command);
+    bool IsDatabaseCommandEnabled(unsigned command) const;
+    void OnDatabaseCommand(unsigned command);
 
     // ---- Menu commands ----
     void OnFileSave();
@@ -345,6 +366,7 @@ public:
     std::vector<std::vector<std::string>> m_sheetRows;  // records of a spreadsheet source
     int m_nColumns = 0;
     int m_nRecordCount = -1;  // -1 no source open, -2 the last open failed, else the count
+    std::shared_ptr<DocDataSource> m_pDataSource;  // the ODBC connection and snapshot
     int m_bLocked = 0;
     CLabelFormat m_labelFormat;
     ObjectList m_objects;            // owned, stacking order
@@ -373,6 +395,11 @@ private:
     bool LoadFromFile(const std::string& path);
     std::string ProposedSaveName() const;
     std::string DocumentFolder() const;
+
+    bool OpenDataSourceOnce(bool redraw);
+    std::string m_strDataSourceError;
+    std::string m_strSessionPassword;  // a database password asked for, never stored
+    int m_nOpeningSource = 0;          // an open is running (the repair reopens inside it)
 
     std::string m_strPathName;
     std::string m_strTitle;

@@ -111,6 +111,7 @@ CDrawBarcode::~CDrawBarcode() = default;
 void CDrawBarcode::Init()
 {
     m_nType = DrawObjBarcode;
+    m_nSize = 900;  // 1/100 pt
 }
 
 // ---- Stored form ----
@@ -167,11 +168,10 @@ void CDrawBarcode::Serialize(CArchive& ar)
                           m_nReserved2, m_nBarHeight, m_nPlacement, m_nAlignment, m_nReserved3, m_nVerticalOffset,
                           m_nHorizontalOffset, m_bTemplate})
             ar.WriteInt(v);
-        ar << m_strTemplate << m_strFace;
+        ar << m_strTemplate;
+        StoreFontFields(ar);
         for (int32_t v :
-             {m_nStyle, m_nCharset, m_nSize, m_nWidthStretch, m_nReserved4, m_bStrikeOut, m_bUnderline,
-              m_nPitchAndFamily, static_cast<int32_t>(m_crColor), static_cast<int32_t>(m_crSecondColor),
-              m_nCheckOption, m_bStartStopShown, m_bFullAscii, m_nCodeSet, m_bEan128, m_nCodabarStart,
+             {static_cast<int32_t>(m_crSecondColor), m_nCheckOption, m_bStartStopShown, m_bFullAscii, m_nCodeSet, m_bEan128, m_nCodabarStart,
               m_nCodabarStop, m_nPdfColumns, m_nPdfRows, m_nPdfLevel, m_bPdfTruncated, m_nQrLevel, m_nReserved5,
               m_nReserved6, m_nAddOnKind})
             ar.WriteInt(v);
@@ -182,15 +182,14 @@ void CDrawBarcode::Serialize(CArchive& ar)
                        &m_nReserved2, &m_nBarHeight, &m_nPlacement, &m_nAlignment, &m_nReserved3,
                        &m_nVerticalOffset, &m_nHorizontalOffset, &m_bTemplate})
         *f = ar.ReadInt();
-    ar >> m_strTemplate >> m_strFace;
-    int32_t colour = 0, secondColour = 0;
-    for (int32_t* f : {&m_nStyle, &m_nCharset, &m_nSize, &m_nWidthStretch, &m_nReserved4, &m_bStrikeOut,
-                       &m_bUnderline, &m_nPitchAndFamily, &colour, &secondColour, &m_nCheckOption,
+    ar >> m_strTemplate;
+    LoadFontFields(ar);
+    int32_t secondColour = 0;
+    for (int32_t* f : {&secondColour, &m_nCheckOption,
                        &m_bStartStopShown, &m_bFullAscii, &m_nCodeSet, &m_bEan128, &m_nCodabarStart,
                        &m_nCodabarStop, &m_nPdfColumns, &m_nPdfRows, &m_nPdfLevel, &m_bPdfTruncated, &m_nQrLevel,
                        &m_nReserved5, &m_nReserved6, &m_nAddOnKind})
         *f = ar.ReadInt();
-    m_crColor = static_cast<COLORREF>(colour);
     m_crSecondColor = static_cast<COLORREF>(secondColour);
     CheckLoadedFields();
     LoadOptionProperties();
@@ -244,16 +243,7 @@ void CDrawBarcode::CopyFrom(const CDrawObj& other)
     m_nHorizontalOffset = o->m_nHorizontalOffset;
     m_bTemplate = o->m_bTemplate;
     m_strTemplate = o->m_strTemplate;
-    m_strFace = o->m_strFace;
-    m_nStyle = o->m_nStyle;
-    m_nCharset = o->m_nCharset;
-    m_nSize = o->m_nSize;
-    m_nWidthStretch = o->m_nWidthStretch;
-    m_nReserved4 = o->m_nReserved4;
-    m_bStrikeOut = o->m_bStrikeOut;
-    m_bUnderline = o->m_bUnderline;
-    m_nPitchAndFamily = o->m_nPitchAndFamily;
-    m_crColor = o->m_crColor;
+    static_cast<ObjectFont&>(*this) = *o;
     m_crSecondColor = o->m_crSecondColor;
     m_nCheckOption = o->m_nCheckOption;
     m_bStartStopShown = o->m_bStartStopShown;
@@ -303,10 +293,7 @@ bool CDrawBarcode::IsEqual(const CDrawObj& other) const
            m_nBarHeight == o->m_nBarHeight && m_nPlacement == o->m_nPlacement && m_nAlignment == o->m_nAlignment &&
            m_nReserved3 == o->m_nReserved3 && m_nVerticalOffset == o->m_nVerticalOffset &&
            m_nHorizontalOffset == o->m_nHorizontalOffset && m_bTemplate == o->m_bTemplate &&
-           m_strTemplate == o->m_strTemplate && m_strFace == o->m_strFace && m_nStyle == o->m_nStyle &&
-           m_nCharset == o->m_nCharset && m_nSize == o->m_nSize && m_nWidthStretch == o->m_nWidthStretch &&
-           m_nReserved4 == o->m_nReserved4 && m_bStrikeOut == o->m_bStrikeOut && m_bUnderline == o->m_bUnderline &&
-           m_nPitchAndFamily == o->m_nPitchAndFamily && m_crColor == o->m_crColor &&
+           m_strTemplate == o->m_strTemplate && static_cast<const ObjectFont&>(*this) == *o &&
            m_crSecondColor == o->m_crSecondColor && m_nCheckOption == o->m_nCheckOption &&
            m_bStartStopShown == o->m_bStartStopShown && m_bFullAscii == o->m_bFullAscii &&
            m_nCodeSet == o->m_nCodeSet && m_bEan128 == o->m_bEan128 && m_nCodabarStart == o->m_nCodabarStart &&
@@ -704,26 +691,10 @@ void CDrawBarcode::SetDefaultHumanReadableFont(CMXDoc* doc)
 void CDrawBarcode::MoveHandleTo(int handle, int x, int y, unsigned keyFlags, DrawView* view)
 {
     if (GetCurrentToolId() == ToolBarcode) {
-        // The object is being drawn: the rectangle follows the point.
+        // The object is being drawn: the rectangle follows the point, which
+        // moves a corner (any handle but the other three corners moves the first).
         CRect r = m_position;
-        switch (handle) {
-        case 3:
-            r.right = x;
-            r.top = y;
-            break;
-        case 5:
-            r.right = x;
-            r.bottom = y;
-            break;
-        case 7:
-            r.left = x;
-            r.bottom = y;
-            break;
-        default:
-            r.left = x;
-            r.top = y;
-            break;
-        }
+        CDrawObj::ApplyHandleToRect(r, handle == 3 || handle == 5 || handle == 7 ? handle : 1, x, y);
         MoveTo(r, view);
         return;
     }

@@ -12,10 +12,11 @@
 
 #include "model/barcodedata.h"
 #include "model/drawobj.h"
+#include "model/objectfont.h"
 
 #include <string>
 
-class CDrawBarcode : public CDrawObj {
+class CDrawBarcode : public CDrawObj, public ObjectFont {
     MX_DECLARE_SERIAL(CDrawBarcode)
 public:
     // For loading: the fields are read from the archive.
@@ -133,16 +134,7 @@ public:
     int32_t m_nHorizontalOffset = 0;   // stored only
     int32_t m_bTemplate = 0;
     std::string m_strTemplate;
-    std::string m_strFace;             // empty: the object draws no text
-    int32_t m_nStyle = 0;              // 1 bold, 2 italic, 4 white on black
-    int32_t m_nCharset = 1;
-    int32_t m_nSize = 900;             // 1/100 pt
-    int32_t m_nWidthStretch = 0;       // 1/100 %, 0 normal
-    int32_t m_nReserved4 = 0;
-    int32_t m_bStrikeOut = 0;
-    int32_t m_bUnderline = 0;
-    int32_t m_nPitchAndFamily = 0;
-    COLORREF m_crColor = 0;
+    // The font fields of ObjectFont follow here (the size 900 by default).
     COLORREF m_crSecondColor = 0xFFFFFF;
     int32_t m_nCheckOption = CheckNone;
     int32_t m_bStartStopShown = 0;

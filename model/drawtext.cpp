@@ -180,23 +180,17 @@ void CDrawText::Serialize(CArchive& ar)
         for (int32_t v : {m_nLayoutMode, m_nLayoutReserved, m_nAlignment, m_nCutMode, m_nLineGapKind, m_nLineGap,
                           m_nCharGap, m_bTemplate})
             ar.WriteInt(v);
-        ar << m_strTemplate << m_strFace;
-        for (int32_t v : {m_nStyle, m_nCharset, m_nSize, m_nWidthStretch, m_nFontReserved, m_bStrikeOut,
-                          m_bUnderline, m_nPitchAndFamily, static_cast<int32_t>(m_crColor),
-                          static_cast<int32_t>(m_crBackColor)})
-            ar.WriteInt(v);
+        ar << m_strTemplate;
+        StoreFontFields(ar);
+        ar.WriteInt(static_cast<int32_t>(m_crBackColor));
         return;
     }
     for (int32_t* v : {&m_nLayoutMode, &m_nLayoutReserved, &m_nAlignment, &m_nCutMode, &m_nLineGapKind, &m_nLineGap,
                        &m_nCharGap, &m_bTemplate})
         *v = ar.ReadInt();
-    ar >> m_strTemplate >> m_strFace;
-    int32_t colour = 0, back = 0;
-    for (int32_t* v : {&m_nStyle, &m_nCharset, &m_nSize, &m_nWidthStretch, &m_nFontReserved, &m_bStrikeOut,
-                       &m_bUnderline, &m_nPitchAndFamily, &colour, &back})
-        *v = ar.ReadInt();
-    m_crColor = static_cast<COLORREF>(colour);
-    m_crBackColor = static_cast<COLORREF>(back);
+    ar >> m_strTemplate;
+    LoadFontFields(ar);
+    m_crBackColor = static_cast<COLORREF>(ar.ReadInt());
     CheckStoredLength(m_nLineGap, "text line gap");
     CheckStoredLength(m_nCharGap, "text character gap");
     if (m_nSize < 0 || m_nSize > kMaxFontSize)
@@ -268,16 +262,7 @@ void CDrawText::CopyFrom(const CDrawObj& other)
     m_nCharGap = o->m_nCharGap;
     m_bTemplate = o->m_bTemplate;
     m_strTemplate = o->m_strTemplate;
-    m_strFace = o->m_strFace;
-    m_nStyle = o->m_nStyle;
-    m_nCharset = o->m_nCharset;
-    m_nSize = o->m_nSize;
-    m_nWidthStretch = o->m_nWidthStretch;
-    m_nFontReserved = o->m_nFontReserved;
-    m_bStrikeOut = o->m_bStrikeOut;
-    m_bUnderline = o->m_bUnderline;
-    m_nPitchAndFamily = o->m_nPitchAndFamily;
-    m_crColor = o->m_crColor;
+    static_cast<ObjectFont&>(*this) = *o;
     m_crBackColor = o->m_crBackColor;
 }
 
@@ -290,11 +275,7 @@ bool CDrawText::IsEqual(const CDrawObj& other) const
            m_nLayoutReserved == o->m_nLayoutReserved && m_nAlignment == o->m_nAlignment &&
            m_nCutMode == o->m_nCutMode && m_nLineGapKind == o->m_nLineGapKind && m_nLineGap == o->m_nLineGap &&
            m_nCharGap == o->m_nCharGap && m_bTemplate == o->m_bTemplate && m_strTemplate == o->m_strTemplate &&
-           m_strFace == o->m_strFace && m_nStyle == o->m_nStyle && m_nCharset == o->m_nCharset &&
-           m_nSize == o->m_nSize && m_nWidthStretch == o->m_nWidthStretch &&
-           m_nFontReserved == o->m_nFontReserved && m_bStrikeOut == o->m_bStrikeOut &&
-           m_bUnderline == o->m_bUnderline && m_nPitchAndFamily == o->m_nPitchAndFamily &&
-           m_crColor == o->m_crColor && m_crBackColor == o->m_crBackColor;
+           static_cast<const ObjectFont&>(*this) == *o && m_crBackColor == o->m_crBackColor;
 }
 
 // ---- Font and layout helpers ----

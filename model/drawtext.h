@@ -10,6 +10,7 @@
 #pragma once
 
 #include "model/drawobj.h"
+#include "model/objectfont.h"
 #include "model/textlayout.h"
 
 #include <string>
@@ -23,7 +24,7 @@ enum TextStyle : int32_t {
     TextStyleWhiteOnBlack = 4,
 };
 
-class CDrawText : public CDrawObj {
+class CDrawText : public CDrawObj, public ObjectFont {
     MX_DECLARE_SERIAL(CDrawText)
 public:
     // Largest font size a stored text may hold (1000 pt) and largest width
@@ -102,16 +103,7 @@ public:
     int32_t m_nCharGap = 0;  // LabelUnit after each character
     int32_t m_bTemplate = 0;
     std::string m_strTemplate;
-    std::string m_strFace;
-    int32_t m_nStyle = 0;
-    int32_t m_nCharset = 1;  // DEFAULT_CHARSET
-    int32_t m_nSize = 0;     // 1/100 pt
-    int32_t m_nWidthStretch = 0;
-    int32_t m_nFontReserved = 0;
-    int32_t m_bStrikeOut = 0;
-    int32_t m_bUnderline = 0;
-    int32_t m_nPitchAndFamily = 0;
-    COLORREF m_crColor = 0;
+    // The font fields of ObjectFont follow here.
     COLORREF m_crBackColor = 0xFFFFFF;  // kept with the font; drawing does not use it
 
 private:

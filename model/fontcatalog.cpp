@@ -12,25 +12,6 @@
 
 namespace {
 
-// MulDiv over 64-bit operands: rounds half away from zero; -1 on a zero
-// divisor or a result beyond 32 bits.
-int MulDiv64(int64_t a, int64_t b, int64_t c)
-{
-    if (c == 0)
-        return -1;
-    // |a * b| stays below 2^63 for the operands used here (each below 2^31).
-    const __int128 p = static_cast<__int128>(a) * b;
-    __int128 q = p / c;
-    const __int128 r = p % c;
-    const __int128 absR = r < 0 ? -r : r;
-    const __int128 absC = c < 0 ? -static_cast<__int128>(c) : c;
-    if (2 * absR >= absC)
-        q += ((p < 0) != (c < 0)) ? -1 : 1;
-    if (q > INT_MAX || q < INT_MIN)
-        return -1;
-    return static_cast<int>(q);
-}
-
 constexpr int kRangedPoints[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
 constexpr int kTable10Points[] = {6, 8, 10, 12, 14, 18, 24, 30, 36, 48};
 constexpr int kTable6Points[] = {6, 8, 10, 12, 14, 18};
@@ -149,7 +130,7 @@ std::vector<std::string> FontEntry::OfferedSizes(const FontResolution& res) cons
     std::vector<std::string> out;
     if (IsCellKind(m_nSizeKind)) {
         for (int k = 1; k <= m_nHeightLimit; ++k) {
-            const int tenths = MulDiv64(int64_t(k) * m_nCellHeight, 720, res.dpiY);
+            const int tenths = MulDiv(int64_t(k) * m_nCellHeight, 720, res.dpiY);
             out.push_back(MxFormat("%.1f", tenths / 10.0));
         }
     } else {
@@ -179,15 +160,15 @@ int FontEntry::NearestSizeTenths(int v, const FontResolution& res, int* index) c
     const int dpiY = res.dpiY;
     if (IsCellKind(m_nSizeKind)) {
         for (int n = m_nHeightLimit; n >= 1; --n) {
-            if (v >= MulDiv64(int64_t(n) * m_nCellHeight, 720, dpiY)) {
+            if (v >= MulDiv(int64_t(n) * m_nCellHeight, 720, dpiY)) {
                 if (index)
                     *index = n - 1;
-                return MulDiv64(int64_t(n) * m_nCellHeight, 7200, dpiY);
+                return MulDiv(int64_t(n) * m_nCellHeight, 7200, dpiY);
             }
         }
         if (index)
             *index = 0;
-        return MulDiv64(m_nCellHeight, 7200, dpiY);
+        return MulDiv(m_nCellHeight, 7200, dpiY);
     }
     const std::span<const int> table = PointTable(m_nSizeKind);
     if (m_nSizeKind == DeviceFontSizeRanged) {
@@ -199,8 +180,8 @@ int FontEntry::NearestSizeTenths(int v, const FontResolution& res, int* index) c
             }
         }
         int64_t result = int64_t(v) * 10;
-        result = std::max<int64_t>(result, MulDiv64(m_nMinHeight, 7200, dpiY));
-        result = std::min<int64_t>(result, MulDiv64(m_nMaxHeight, 7200, dpiY));
+        result = std::max<int64_t>(result, MulDiv(m_nMinHeight, 7200, dpiY));
+        result = std::min<int64_t>(result, MulDiv(m_nMaxHeight, 7200, dpiY));
         return SaturateToInt(result);
     }
     if (IsTableKind(m_nSizeKind)) {
@@ -260,22 +241,22 @@ CSize FontEntry::GetDeviceCellSize(int s, int p, const FontResolution& res) cons
             return CSize();
         // The height multiple; a size below half the base cell still prints
         // the base cell, never a cell of no dots.
-        const int n = std::max(1, MulDiv64(MulDiv64(p, res.dpiY, 7200), 1, m_nCellHeight));
-        const int m = s ? std::max(1, MulDiv64(s, n, 10000)) : n;
+        const int n = std::max(1, MulDiv(MulDiv(p, res.dpiY, 7200), 1, m_nCellHeight));
+        const int m = s ? std::max(1, MulDiv(s, n, 10000)) : n;
         return CSize(SaturateToInt(int64_t(m) * m_nCellWidth), SaturateToInt(int64_t(n) * m_nCellHeight));
     }
     if (m_nSizeKind == DeviceFontSizeRanged) {
-        const int h = MulDiv64(p, res.dpiY, 7200);
+        const int h = MulDiv(p, res.dpiY, 7200);
         int w = 0;
         if (m_nCellHeight > 0)
-            w = s ? MulDiv64(int64_t(s) * h, m_nCellWidth, int64_t(m_nCellHeight) * 10000)
-                  : MulDiv64(h, m_nCellWidth, m_nCellHeight);
+            w = s ? MulDiv(int64_t(s) * h, m_nCellWidth, int64_t(m_nCellHeight) * 10000)
+                  : MulDiv(h, m_nCellWidth, m_nCellHeight);
         w = std::max(w, m_nMinWidth);
         w = std::min(w, m_nMaxWidth);
         return CSize(w, h);
     }
     if (IsTableKind(m_nSizeKind))
-        return CSize(s ? s : 10000, MulDiv64(p, res.dpiY, 7200));
+        return CSize(s ? s : 10000, MulDiv(p, res.dpiY, 7200));
     if (m_nSizeKind == DeviceFontSizeNone)
         return CSize(s, p);
     return CSize();
@@ -315,16 +296,16 @@ int FontEntry::StepWidthStretch(int p, int s, const FontResolution& res, int d) 
         s = 10000;
     if (IsCellKind(m_nSizeKind)) {
         int n = std::max(1, m_nHeightLimit);
-        while (n > 1 && p < MulDiv64(int64_t(n) * m_nCellHeight, 7200, dpiY))
+        while (n > 1 && p < MulDiv(int64_t(n) * m_nCellHeight, 7200, dpiY))
             --n;
-        int m = MulDiv64(n, s, 10000);
+        int m = MulDiv(n, s, 10000);
         if (d > 0)
             ++m;
         else if (d < 0)
             --m;
         m = std::min(m, m_nWidthLimit);
         m = std::max(m, 1);
-        return MulDiv64(m, 10000, n);
+        return MulDiv(m, 10000, n);
     }
     if (m_nSizeKind == DeviceFontSizeRanged) {
         if (d > 0) {
@@ -347,14 +328,14 @@ int FontEntry::StepWidthStretch(int p, int s, const FontResolution& res, int d) 
                 s -= 1000;
         }
         s = std::clamp(s, 1000, 100000);
-        const int h = MulDiv64(p, dpiY, 7200);
+        const int h = MulDiv(p, dpiY, 7200);
         if (h <= 0 || m_nCellWidth <= 0 || m_nCellHeight <= 0)
             return s;
-        const int w = MulDiv64(h, int64_t(m_nCellWidth) * s, int64_t(m_nCellHeight) * 10000);
+        const int w = MulDiv(h, int64_t(m_nCellWidth) * s, int64_t(m_nCellHeight) * 10000);
         if (w < m_nMinWidth)
-            return MulDiv64(m_nMinWidth, int64_t(m_nCellHeight) * 10000, int64_t(m_nCellWidth) * h);
+            return MulDiv(m_nMinWidth, int64_t(m_nCellHeight) * 10000, int64_t(m_nCellWidth) * h);
         if (w > m_nMaxWidth)
-            return MulDiv64(m_nMaxWidth, int64_t(m_nCellHeight) * 10000, int64_t(m_nCellWidth) * h);
+            return MulDiv(m_nMaxWidth, int64_t(m_nCellHeight) * 10000, int64_t(m_nCellWidth) * h);
         return s;
     }
     if (IsTableKind(m_nSizeKind)) {
@@ -372,13 +353,13 @@ int FontEntry::StepWidthStretch(int p, int s, const FontResolution& res, int d) 
             if (points <= 0 || points % e != 0)
                 continue;
             const int j = points / e;
-            int m = MulDiv64(j, s, 10000);
+            int m = MulDiv(j, s, 10000);
             if (d > 0)
                 ++m;
             else if (d < 0)
                 --m;
             m = std::clamp(m, 1, 24);
-            const int candidate = MulDiv64(m, 10000, j);
+            const int candidate = MulDiv(m, 10000, j);
             if (d == 0) {
                 if (candidate == s)
                     return candidate;
@@ -412,14 +393,14 @@ CSize FontEntry::GetScreenFontSize(int s, int p, int z, const FontResolution& re
 {
     if (IsCellKind(m_nSizeKind)) {
         const CSize cell = GetDeviceCellSize(s, p, res);
-        return CSize(MulDiv64(cell.cx, int64_t(z) * 72, res.dpiX), MulDiv64(cell.cy, int64_t(z) * 72, res.dpiY));
+        return CSize(MulDiv(cell.cx, int64_t(z) * 72, res.dpiX), MulDiv(cell.cy, int64_t(z) * 72, res.dpiY));
     }
     if (m_nSizeKind == DeviceFontSizeRanged) {
         const CSize cell = GetDeviceCellSize(s, p, res);
-        return CSize(MulDiv64(s, -90, 100), MulDiv64(cell.cy, int64_t(z) * 72, res.dpiY));
+        return CSize(MulDiv(s, -90, 100), MulDiv(cell.cy, int64_t(z) * 72, res.dpiY));
     }
     if (IsTableKind(m_nSizeKind))
-        return CSize(0, MulDiv64(p, z, 100));
+        return CSize(0, MulDiv(p, z, 100));
     if (m_nSizeKind == DeviceFontSizeNone)
         return CSize(s, p);
     return CSize();

@@ -4,6 +4,7 @@
 #include "model/mxapp.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
+#include "platform/odbc/odbc.h"
 #include "res/strings.h"
 
 #include <algorithm>
@@ -78,7 +79,8 @@ void CLabelFormat::Serialize(CArchive& ar)
         ar.WriteString(m_dataSource.textFilePath);
         ar.WriteString(m_dataSource.textOptions);
         ar.WriteString(m_dataSource.tableName);
-        ar.WriteString(CMXApp::EncodeText(m_dataSource.connectString));
+        // A password never goes into the file: the program asks for it when it reopens.
+        ar.WriteString(CMXApp::EncodeText(odbc::StripConnectPassword(m_dataSource.connectString)));
         for (int v : {m_nQuantity, m_nReservedH, m_nCopies, m_nStartRecord})
             ar.WriteInt(v);
         ar.WriteString(m_strReserved3);

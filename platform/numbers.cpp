@@ -16,26 +16,20 @@ locale_t CLocale()
 }
 }  // namespace
 
-int MulDiv(int a, int b, int c)
+int MulDiv(int64_t a, int64_t b, int64_t c)
 {
     if (c == 0)
         return -1;
-    const int64_t p = int64_t(a) * int64_t(b);
-    const bool neg = (p < 0) != (c < 0);
-    const uint64_t up = p < 0 ? uint64_t(0) - uint64_t(p) : uint64_t(p);
-    const uint64_t uc = c < 0 ? uint64_t(0) - uint64_t(int64_t(c)) : uint64_t(c);
-    uint64_t q = up / uc;
-    const uint64_t r = up % uc;
-    if (r * 2 >= uc)
-        ++q;
-    if (!neg) {
-        if (q > uint64_t(INT_MAX))
-            return -1;
-        return int(q);
-    }
-    if (q > uint64_t(INT_MAX) + 1)
+    const __int128 p = static_cast<__int128>(a) * b;
+    __int128 q = p / c;
+    const __int128 r = p % c;
+    const __int128 absR = r < 0 ? -r : r;
+    const __int128 absC = c < 0 ? -static_cast<__int128>(c) : c;
+    if (2 * absR >= absC)
+        q += ((p < 0) != (c < 0)) ? -1 : 1;
+    if (q > INT_MAX || q < INT_MIN)
         return -1;
-    return int(-int64_t(q));
+    return static_cast<int>(q);
 }
 
 int MxAtoi(const char* s)

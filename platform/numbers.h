@@ -22,9 +22,10 @@ inline void AppendDecimal(std::string& out, int64_t v)
     out.append(buf, r.ptr);
 }
 
-// (a × b) / c with a 64-bit product, rounded half away from zero;
-// -1 when c is 0 or the result does not fit in 32 bits.
-int MulDiv(int a, int b, int c);
+// (a × b) / c with the full product (operands of up to 64 bits whose product
+// stays below 2^63), rounded half away from zero; -1 when c is 0 or the result
+// does not fit in 32 bits. For 32-bit operands, Win32's MulDiv.
+int MulDiv(int64_t a, int64_t b, int64_t c);
 
 // atoi of the platform: leading white space, an optional sign, then digits;
 // 0 when there are none. Values beyond 32 bits saturate to INT_MAX / INT_MIN.

@@ -4,13 +4,81 @@
 #include "platform/numbers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+
+namespace {
+
+// Sections the user writes by hand and the program only reads: a write
+// elsewhere must not bring them back in the store's own spelling (it would
+// turn "LabelZPL=1,Zebra,203" into "LabelZPL=1, Zebra, 203").
+const char* const kHandKeptSections[] = {"Printers"};
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The bytes of a section in an INI text, from its header line up to the next
+// header; false when the text has no such section.
+bool FindSection(const QByteArray& text, const QByteArray& name, qsizetype& begin, qsizetype& end)
+{
+    begin = -1;
+    for (qsizetype pos = 0; pos < text.size();) {
+        const qsizetype eol = text.indexOf('\n', pos);
+        const qsizetype next = eol < 0 ? text.size() : eol + 1;
+        const QByteArray line = text.mid(pos, next - pos).trimmed();
+        if (line.startsWith('[')) {
+            if (begin >= 0) {
+                end = pos;
+                return true;
+            }
+            const qsizetype close = line.indexOf(']');
+            if (close > 0 && line.mid(1, close - 1).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                begin = pos;
+        }
+        pos = next;
+    }
+    end = text.size();
+    return begin >= 0;
+}
+
+// Puts the hand-kept sections of `before` back into the file the store has
+// just written, unless the write was to one of them.
+void KeepHandWrittenSections(const QString& path, const QByteArray& before, const std::string& written)
+{
+    QByteArray after = ReadBytes(path);
+    bool changed = false;
+    for (const char* name : kHandKeptSections) {
+        if (QString::fromStdString(written).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            continue;
+        qsizetype ob = 0, oe = 0, nb = 0, ne = 0;
+        if (!FindSection(before, name, ob, oe) || !FindSection(after, name, nb, ne))
+            continue;
+        QByteArray old = before.mid(ob, oe - ob);
+        if (ne < after.size() && !old.endsWith('\n'))
+            old.append('\n');
+        if (after.mid(nb, ne - nb) == old)
+            continue;
+        after.replace(nb, ne - nb, old);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(after) == after.size())
+        out.commit();
+}
+
+}  // namespace
 
 struct CSettingsStore::Impl {
     mutable std::mutex mutex;
@@ -102,10 +170,12 @@ bool CSettingsStore::SetValue(const std::string& section, const std::string& ent
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     QSettings& s = d->Get();
+    const QByteArray before = ReadBytes(s.fileName());
     const QString key = d->Enter(s, section, entry);
     s.setValue(key, value);
     s.endGroup();
     s.sync();
+    KeepHandWrittenSections(s.fileName(), before, section);
     return s.status() == QSettings::NoError;
 }
 
@@ -121,8 +191,8 @@ std::string CSettingsStore::GetProfileString(const std::string& section, const s
     const QVariant v = Value(section, entry);
     if (!v.isValid())
         return def;
-    // An unquoted value with commas, as a user types "queue=11,Maker,203",
-    // comes back from the INI reader as a list: it is the text with its commas.
+    // An unquoted value with commas, typed by hand, is read by the INI parser
+    // as a list: it stands for the text the user wrote.
     if (v.typeId() == QMetaType::QStringList)
         return QStringToCodePage(v.toStringList().join(QLatin1Char(',')));
     return QStringToCodePage(v.toString());
@@ -143,11 +213,13 @@ bool CSettingsStore::RemoveEntry(const std::string& section, const std::string& 
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     QSettings& s = d->Get();
+    const QByteArray before = ReadBytes(s.fileName());
     const QString key = d->Enter(s, section, entry);
     const bool had = s.contains(key);
     s.remove(key);
     s.endGroup();
     s.sync();
+    KeepHandWrittenSections(s.fileName(), before, section);
     return had;
 }
 

@@ -32,7 +32,13 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
 
 bool Fits(const DevModeShape& dm, uint16_t spec, uint16_t extra)
 {
-    return dm.present && dm.specVersion == spec && dm.driverExtra == extra;
+    return dm.present && (dm.synthesised || (dm.specVersion == spec && dm.driverExtra == extra));
+}
+
+bool SignatureFits(const DriverSignatureRow& row, const DevModeShape& dm)
+{
+    return dm.synthesised || (row.specVersion == dm.specVersion && row.driverVersion == dm.driverVersion &&
+                              row.driverExtra == dm.driverExtra);
 }
 
 // The speed range and media lock that the language's row gives its printers.
@@ -92,6 +98,13 @@ DevModeShape DevModeShape::Of(const DevModeBlock& block)
     return Of(block.SpecVersion(), block.DriverVersion(), block.DriverExtra());
 }
 
+DevModeShape DevModeShape::OfQueue(const DevModeBlock& block)
+{
+    DevModeShape shape = Of(block);
+    shape.synthesised = shape.present && shape.driverExtra == 0;
+    return shape;
+}
+
 LanguageDetection DetectPrinterLanguage(const std::string& name, const DevModeShape& dm)
 {
     LanguageDetection out;
@@ -99,8 +112,7 @@ LanguageDetection DetectPrinterLanguage(const std::string& name, const DevModeSh
     // 1. Driver signatures.
     if (dm.present) {
         for (const DriverSignatureRow& row : DriverSignatureTable()) {
-            if (StartsWithNoCase(name, row.signature) && row.specVersion == dm.specVersion &&
-                row.driverVersion == dm.driverVersion && row.driverExtra == dm.driverExtra) {
+            if (StartsWithNoCase(name, row.signature) && SignatureFits(row, dm)) {
                 out.language = row.language;
                 out.makerWord = row.makerWord;
                 return out;

@@ -14,6 +14,10 @@ struct DevModeShape {
     uint16_t specVersion = 0;
     uint16_t driverVersion = 0;
     uint16_t driverExtra = 0;
+    // Built from a CUPS queue's defaults rather than by a Windows driver: it has
+    // no driver-private area, so no rule can read the driver from its shape,
+    // and every shape test of the rules counts as met.
+    bool synthesised = false;
 
     static DevModeShape None() { return {}; }
     static DevModeShape Of(uint16_t spec, uint16_t driverVersion, uint16_t extra)
@@ -22,6 +26,8 @@ struct DevModeShape {
     }
     // The shape of a block; not present when the block is empty.
     static DevModeShape Of(const DevModeBlock& block);
+    // The shape of a queue's block: synthesised when it has no private area.
+    static DevModeShape OfQueue(const DevModeBlock& block);
 };
 
 // What detection decides for a catalogue entry. Fields a rule does not set keep

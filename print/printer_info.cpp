@@ -72,12 +72,30 @@ std::string CPaperInfo::GetDisplayName() const
     return m_strName;
 }
 
-std::string StandbyPrinterName()
+const std::string& StandbyPrinterNameUtf8()
 {
     static const std::string utf8 = "\xE6\x9C\xAA\xE5\xAE\x89\xE8\xA3\x85";  // 未安装
+    return utf8;
+}
+
+std::string StandbyPrinterName()
+{
+    const std::string& utf8 = StandbyPrinterNameUtf8();
     const std::string text = Utf8ToCodePage(utf8);
     // A code page without these characters keeps the bytes as they are.
     return text.find('?') == std::string::npos ? text : utf8;
+}
+
+std::string SystemDriverRefusal(const CPrinterInfo& printer)
+{
+    if (!printer.m_bRawQueue || printer.m_bStandby || printer.m_nLanguage != 0)
+        return {};
+    const std::string& name = printer.m_strPrinterName;
+    return "The printer \"" + name +
+           "\" is a raw CUPS queue: it passes documents to the device unchanged, and its command language is "
+           "not known, so nothing was sent to it. Name the printer's language in the section [Printers] of the "
+           "settings file " + Utf8ToCodePage(CSettingsStore::Instance().FileName()) + ", for example \"" + name +
+           "=1,Zebra,203\" for a ZPL printer, and start Mervantix again.";
 }
 
 bool ParsePrinterLanguageOverride(const std::string& text, PrinterLanguageOverride& out)
@@ -200,6 +218,7 @@ bool CPrinterInfo::ReadPrinter(const SpoolerPrinter& queue)
     if (m_strPrinterName.empty())
         m_strPrinterName = Utf8ToCodePage(queue.name);
     m_strPort = Utf8ToCodePage(CleanDeviceUri(queue.port));
+    m_bRawQueue = queue.rawQueue;
     m_bHasOverride = ReadPrinterLanguageOverride(m_strPrinterName, m_override);
 
     m_nXDpi = m_nYDpi = 0;
@@ -247,6 +266,14 @@ bool CPrinterInfo::ReadPrinter(const SpoolerPrinter& queue)
 
 void CPrinterInfo::DetectPrinterLanguage()
 {
+    DecideLanguage();
+    // A queue of a known language takes its labels in that language, also
+    // those made to print through the system driver: no CUPS driver speaks it.
+    m_nPresetLanguage = m_nLanguage != 0 ? m_nLanguage : 255;
+}
+
+void CPrinterInfo::DecideLanguage()
+{
     if (m_bHasOverride) {
         m_nLanguage = m_override.language;
         m_strMakerWord = m_override.makerWord;
@@ -257,7 +284,7 @@ void CPrinterInfo::DetectPrinterLanguage()
         ApplyLanguageExtras(m_nLanguage, *this);
         return;
     }
-    const LanguageDetection d = ::DetectPrinterLanguage(m_strDriverName, DevModeShape::Of(m_devMode));
+    const LanguageDetection d = ::DetectPrinterLanguage(m_strDriverName, DevModeShape::OfQueue(m_devMode));
     m_nLanguage = d.language;
     if (!d.makerWord.empty())
         m_strMakerWord = d.makerWord;

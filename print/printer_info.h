@@ -76,11 +76,17 @@ public:
     // driver name, language. False when the printer is to be left out.
     bool ReadPrinter(const SpoolerPrinter& queue);
     // Decides language, maker word, model and speed range from the driver name
-    // and the device settings, unless the settings file names the language.
+    // and the device settings, unless the settings file names the language;
+    // a known language becomes the entry's preset language.
     void DetectPrinterLanguage();
 
     // The entry used when no printer is installed.
     static CPrinterInfo MakeStandby();
+
+private:
+    void DecideLanguage();
+
+public:
 
     int m_nLanguage = 0;             // PrinterLanguageId; 0 = through the system driver
     int m_nPresetLanguage = 255;     // 255 = none
@@ -107,6 +113,8 @@ public:
     std::string m_strQueueName;
     std::string m_strPort;
     bool m_bStandby = false;
+    // The queue passes documents to the device unchanged (no PPD, or a raw-only one).
+    bool m_bRawQueue = false;
     // The settings-file entry, when the queue has one.
     bool m_bHasOverride = false;
     PrinterLanguageOverride m_override;
@@ -118,5 +126,14 @@ bool ParsePrinterLanguageOverride(const std::string& text, PrinterLanguageOverri
 // The entry of section "Printers" for a printer name, when there is a valid one.
 bool ReadPrinterLanguageOverride(const std::string& printerName, PrinterLanguageOverride& out);
 
-// The stand-by printer's name ("未安装" in the system code page).
+// Why a document of the system driver must not go to this printer: a raw
+// queue whose command language is not known would print the document's bytes
+// as text or not at all. The message names the queue and the settings-file
+// entry that gives its language; empty when the printer takes such documents.
+std::string SystemDriverRefusal(const CPrinterInfo& printer);
+
+// The stand-by printer's name ("未安装" in the system code page; in UTF-8
+// where the code page lacks these characters, so the UI converts it with
+// the help of StandbyPrinterNameUtf8).
 std::string StandbyPrinterName();
+const std::string& StandbyPrinterNameUtf8();

@@ -370,6 +370,14 @@ int CPrnDriverWin::RunJob(std::string printerName, int toFile)
         AfxMessageBox(11006, MB_ICONEXCLAMATION);
         return RunJobFailed;
     }
+    if (!toFile) {
+        // A raw queue would take the document's bytes for printer commands.
+        const CPrinterInfo* printer = MxPrinters().FindByName(printerName);
+        if (const std::string refusal = printer ? SystemDriverRefusal(*printer) : std::string(); !refusal.empty()) {
+            AfxMessageBox(refusal, MB_ICONEXCLAMATION);
+            return RunJobFailed;
+        }
+    }
     const int pages = GetPageCount();
     if (pages <= 0)
         return RunJobDone;  // no label to print

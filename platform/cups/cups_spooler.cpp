@@ -281,6 +281,8 @@ public:
             const std::string ppd = FetchPpd(p.name);
             if (!ppd.empty())
                 ApplyPpd(p, ParsePpd(ppd));
+            else
+                p.rawQueue = !p.remote;
             out.push_back(std::move(p));
         }
         return true;
@@ -333,6 +335,7 @@ public:
             ApplyPpd(p, summary);
             papers = summary.papers;
         } else {
+            p.rawQueue = !p.remote;
             papers = PapersFromMedia(Keywords(ippFindAttribute(resp, "media-supported", IPP_TAG_ZERO)), p.mediaDefault);
         }
         ippDelete(resp);
@@ -345,6 +348,7 @@ public:
         p.yDpi = ppd.yDpi;
         p.bestXDpi = ppd.firstXDpi;
         p.bestYDpi = ppd.firstYDpi;
+        p.rawQueue = ppd.rawOnly;
     }
 
     std::string GetDefaultPrinterName() override

@@ -95,6 +95,7 @@ PpdSummary ParsePpd(const std::string& text)
     bool custom = false;
     double customMin[2] = {0, 0}, customMax[2] = {0, 0};
     double maxMedia[2] = {0, 0};
+    int filters = 0, rawFilters = 0;
 
     std::istringstream in(text);
     std::string line;
@@ -158,11 +159,18 @@ PpdSummary ParsePpd(const std::string& text)
             const int i = option == "Width" ? 0 : 1;
             customMin[i] = lo * k;
             customMax[i] = hi * k;
+        } else if (keyword == "cupsFilter" || keyword == "cupsFilter2") {
+            // "source-type cost program" (cupsFilter2: "source dest cost program").
+            const std::string filter = Trim(Unquote(value));
+            ++filters;
+            if (filter.compare(0, filter.find_first_of(" \t"), "application/vnd.cups-raw") == 0)
+                ++rawFilters;
         } else if (keyword == "MaxMediaWidth" || keyword == "MaxMediaHeight") {
             maxMedia[keyword == "MaxMediaWidth" ? 0 : 1] = MxAtof(Unquote(value));
         }
     }
 
+    out.rawOnly = filters > 0 && filters == rawFilters;
     SpoolerPaperList& list = out.papers;
     int ownId = 257;
     for (const Size& s : sizes) {

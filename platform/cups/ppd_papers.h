@@ -10,6 +10,9 @@ struct PpdSummary {
     SpoolerPaperList papers;  // ids as SpoolerPaper says
     int xDpi = 0, yDpi = 0;   // *DefaultResolution
     int firstXDpi = 0, firstYDpi = 0;  // the first *Resolution choice
+    // Every *cupsFilter / *cupsFilter2 line takes application/vnd.cups-raw
+    // (and there is at least one): CUPS passes nothing but raw jobs.
+    bool rawOnly = false;
 };
 
 // Reads the text of a PPD file. Lines it does not know are skipped; a size

@@ -56,6 +56,9 @@ struct SpoolerPrinter {
     int copiesDefault = 1;
     int orientationDefault = 1;  // DMORIENT_PORTRAIT or DMORIENT_LANDSCAPE
     std::string mediaDefault;    // media keyword of the default paper
+    // No PPD file, or one whose only filter takes application/vnd.cups-raw:
+    // whatever is sent reaches the device unchanged.
+    bool rawQueue = false;
 };
 
 // Why the last request of a spooler failed.

@@ -1,5 +1,7 @@
 #include "platform/vbscript/variant.h"
 
+#include "platform/civil_date.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -139,28 +141,6 @@ int64_t LogicValue(const Variant& v) {
     Raise(13);
   }
   return ToLong(v);
-}
-
-// Civil date from a day number counted from 1970-01-01 (proleptic Gregorian).
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = int(doy - (153 * mp + 2) / 5 + 1);
-  m = int(mp < 10 ? mp + 3 : mp - 9);
-  y = int(yoe + era * 400 + (m <= 2 ? 1 : 0));
-}
-
-int64_t DaysFromCivil1970(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2 ? 1 : 0;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
 }
 
 constexpr int64_t kDays1899To1970 = 25569;  // 1899-12-30 .. 1970-01-01
@@ -534,7 +514,10 @@ DateParts SplitDate(double date) {
     day += date < 0 ? -1 : 1;
   }
   DateParts p{};
-  CivilFromDays(day - kDays1899To1970, p.year, p.month, p.day);
+  const civil::Date civilDate = civil::CivilFromDays(day - kDays1899To1970);
+  p.year = int(civilDate.year);
+  p.month = civilDate.month;
+  p.day = civilDate.day;
   p.hour = int(secs / 3600);
   p.minute = int(secs / 60 % 60);
   p.second = int(secs % 60);
@@ -549,7 +532,7 @@ double DaysFromCivil(int64_t year, int64_t month, int64_t day) {
   int64_t m0 = month - 1;
   year += m0 >= 0 ? m0 / 12 : -((11 - m0) / 12);
   m0 = ((m0 % 12) + 12) % 12;
-  return double(DaysFromCivil1970(year, m0 + 1, 1) + kDays1899To1970 + (day - 1));
+  return double(civil::DaysFromCivil(year, int(m0 + 1), 1) + kDays1899To1970 + (day - 1));
 }
 
 double MakeTime(int64_t hour, int64_t minute, int64_t second) {

@@ -5,6 +5,7 @@
 #include "app/cmdline.h"
 #include "app/mxview_print.h"
 #include "app_support.h"
+#include "drivers/zpl_support.h"
 #include "drivers/driverfamily.h"
 #include "model/document.h"
 #include "model/drawtext.h"
@@ -16,6 +17,7 @@
 #include "print/printerlist.h"
 #include "support/cupsd_fixture.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -226,6 +228,58 @@ TEST_F(DirectPrintQueue, DesignerProgramExitCodes)
     const std::vector<std::string> docs = sink.Documents();
     ASSERT_EQ(docs.size(), 1u);
     ExpectThreeSerialLabels(docs[0]);
+}
+
+// The README's entry for a raw queue, typed into the settings file by hand in
+// the forms a user writes it: the designer program's direct print of a label
+// made to print through the system driver sends ZPL, not a PDF, and leaves
+// the settings file as the user wrote it.
+TEST_F(DirectPrintQueue, TheReadmeEntryTypedByHandPrintsZplAndIsLeftAsTyped)
+{
+    const char* binary = std::getenv("MX_BINARY_DIR");
+    const QString exe = QString::fromLocal8Bit(binary ? binary : "") + QStringLiteral("/app/mervantix");
+    if (!binary || !QFile::exists(exe))
+        GTEST_SKIP() << "the designer is not built in this build folder";
+    Sandbox box;
+    ByteSink sink;
+    ASSERT_TRUE(Server()->AddRawQueue("LabelZPL", sink.Uri(), {"printer-resolution-default=203dpi"}));
+    const std::string file = box.Path("shelf.mxd");
+    {
+        CMXDoc doc;
+        CLabelFormat& f = doc.GetLabelFormat();
+        f.m_nLabelWidth = 6000;
+        f.m_nLabelHeight = 3000;
+        f.m_nPrinterLanguage = 1;
+        f.m_nResolutionX = f.m_nResolutionY = 203;
+        f.m_strPrinterName = "LabelZPL";
+        f.m_nQuantity = 1;
+        f.SetSetting(259, "Y");  // as File > New makes it
+        zpltest::AddBarcodeObject(doc, barcode::SymbologyId::Code128, "SHELF42", CRect(500, 500, 4000, 2000));
+        ASSERT_TRUE(doc.OnSaveDocument(file));
+    }
+    const std::string ini = box.Path("typed.ini");
+    for (const char* entry : {"LabelZPL=1,Zebra,203", "LabelZPL=\"1,Zebra,203\"", "LabelZPL = 1, Zebra, 203"}) {
+        SCOPED_TRACE(entry);
+        sink.Clear();
+        const std::string typed = std::string("[Printers]\n") + entry + "\n";
+        box.Write(ini, typed);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("MX_SETTINGS_FILE"), QString::fromStdString(ini));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        p.setProcessEnvironment(env);
+        p.start(exe, {QStringLiteral("-p"), QString::fromStdString(file)});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        ASSERT_TRUE(sink.WaitForDocuments(1));
+        const std::string job = sink.Documents().front();
+        EXPECT_EQ(job.find("%PDF"), std::string::npos) << job.substr(0, 40);
+        EXPECT_EQ(job.find("^XA"), 0u) << job.substr(0, 40);
+        EXPECT_NE(job.find("SHELF42"), std::string::npos) << job;
+        EXPECT_EQ(zpltest::ReadFile(ini), typed);
+    }
 }
 
 }  // namespace

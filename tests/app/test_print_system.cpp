@@ -290,8 +290,8 @@ TEST_F(SheetJobQueue, AStoppedQueueFailsAndKeepsTheSerial)
 {
     mxapptest::Sandbox box;
     ByteSink sink;
-    ASSERT_TRUE(Server()->AddRawQueue("office", sink.Uri(), {"printer-resolution-default=300dpi"}));
-    ASSERT_TRUE(Server()->AddRawQueue("stopped", sink.Uri(), {"printer-resolution-default=300dpi"}));
+    ASSERT_TRUE(Server()->AddQueue("office", sink.Uri(), PpdPath("pdf_pages.ppd")));
+    ASSERT_TRUE(Server()->AddQueue("stopped", sink.Uri(), PpdPath("pdf_pages.ppd")));
     ASSERT_TRUE(Server()->Disable("stopped"));
     MxPrinters().RemoveAll();
     MxPrinters().RefreshPrinters();

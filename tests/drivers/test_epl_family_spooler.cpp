@@ -1,7 +1,7 @@
 // The EPL, Argox, Postek and ESC raster drivers through a private cupsd: an
 // EPL raw queue whose language the settings file's [Printers] section names,
-// PPD queues whose driver names the detection maps to EPL and Postek (and
-// one declared Argox), and the
+// PPD queues whose driver names the detection maps to EPL, Argox and Postek,
+// and the
 // golden labels of each language arriving byte for byte at a socket listener.
 #include "drivers/epl/epl.h"
 #include "drivers/eplargox/eplargox.h"
@@ -59,13 +59,10 @@ TEST_F(EplFamilySpooler, DetectedQueuesReceiveTheGoldenLabels)
     ASSERT_TRUE(Server()->DeleteAllQueues());
     const int oldTimeout = SetJobConfirmTimeout(20000);
     ByteSink sink;
-    // The Argox rows of the detection ask for the system driver's DEVMODE
-    // shape, which a queue does not have: that queue is declared as the Argox
-    // family (102), which the catalogue maps to 19.
-    SettingsText settings("[Printers]\nepl=11,Intermec,203\nargox=102\n");
+    SettingsText settings("[Printers]\nepl=11,Intermec,203\n");
     ASSERT_TRUE(Server()->AddRawQueue("epl", sink.Uri()));
     ASSERT_TRUE(Server()->AddRawQueue("raster", sink.Uri()));
-    ASSERT_TRUE(Server()->AddQueue("lp2844", sink.Uri(), PpdPath("zebra_lp2844.ppd")));
+    ASSERT_TRUE(Server()->AddQueue("tlp2844", sink.Uri(), PpdPath("eltron_tlp2844.ppd")));
     ASSERT_TRUE(Server()->AddQueue("argox", sink.Uri(), PpdPath("argox_x1000.ppd")));
     ASSERT_TRUE(Server()->AddQueue("postek", sink.Uri(), PpdPath("postek_g3106.ppd")));
 
@@ -80,7 +77,7 @@ TEST_F(EplFamilySpooler, DetectedQueuesReceiveTheGoldenLabels)
     };
     const Queue queues[] = {
         {"epl", LanguageEpl, 203, "epl", EplLabels()},
-        {"lp2844", LanguageEpl, 203, "epl", EplLabels()},
+        {"tlp2844", LanguageEpl, 203, "epl", EplLabels()},
         {"argox", LanguageEplArgox, 203, "eplargox", EplArgoxLabels()},
         {"postek", LanguageEplPostek, 300, "eplpostek", EplPostekLabels()},
     };

@@ -47,13 +47,20 @@ TEST_F(DocumentTest, FirstNewDocumentTakesTheLastLabelWithoutDialog)
         {"no value: the User Define paper", nullptr, "User Define", 10400},
         {"stored paper", "Shelf=0,256,80,30,80,30,1,1,0,2,0,0,1,0,0,0,0", "Shelf", 8000},
     };
+    // A later New whose Select Label step is not shown makes its label the same way.
+    for (const int later : {0, 1})
     for (const Case& c : cases) {
-        MxApp().m_bFirstDocCreated = 0;
+        SCOPED_TRACE(later ? "later New, no Select Label step" : "first New");
+        MxApp().m_bFirstDocCreated = later;
+        dialogs.selectAnswer = SelectLabelNotShown;
+        dialogs.selectRuns = 0;
         if (c.lastLabel)
             WriteProfileString("Settings", "LastLabel", c.lastLabel);
+        else
+            CSettingsStore::Instance().RemoveEntry("Settings", "LastLabel");
         CMXDoc doc;
         ASSERT_TRUE(doc.OnNewDocument()) << c.what;
-        EXPECT_EQ(dialogs.selectRuns, 0) << c.what;
+        EXPECT_EQ(dialogs.selectRuns, later) << c.what;
         EXPECT_EQ(MxApp().m_bFirstDocCreated, 1);
         const CLabelFormat& f = doc.GetLabelFormat();
         EXPECT_EQ(f.m_strLabelName, c.labelName) << c.what;
@@ -84,7 +91,6 @@ TEST_F(DocumentTest, LaterNewDocumentsAskForTheLabel)
         {SelectLabelNew, true, true, "Untitled", false, 4321, true},
         {SelectLabelNew, false, true, "Untitled", false, 7000, false},
         {SelectLabelCancel, false, false, "", false, 0, false},
-        {SelectLabelNotShown, false, false, "", false, 0, false},
     };
     for (const Case& c : cases) {
         dialogs.selectAnswer = c.answer;

@@ -117,7 +117,7 @@ TEST_F(BarcodeTest, EveryFieldRoundTrips)
          {&code.m_nSymbology, &code.m_nModuleWidth, &code.m_nTextCharGap, &code.m_nReserved1, &code.m_nReservedRatio,
           &code.m_nRatio, &code.m_nReserved2, &code.m_nBarHeight, &code.m_nPlacement, &code.m_nAlignment,
           &code.m_nReserved3, &code.m_nVerticalOffset, &code.m_nHorizontalOffset, &code.m_bTemplate, &code.m_nStyle,
-          &code.m_nCharset, &code.m_nSize, &code.m_nWidthStretch, &code.m_nReserved4, &code.m_bStrikeOut,
+          &code.m_nCharset, &code.m_nSize, &code.m_nWidthStretch, &code.m_nFontReserved, &code.m_bStrikeOut,
           &code.m_bUnderline, &code.m_nPitchAndFamily, &code.m_nCheckOption, &code.m_bStartStopShown,
           &code.m_bFullAscii, &code.m_nCodeSet, &code.m_bEan128, &code.m_nCodabarStart, &code.m_nCodabarStop,
           &code.m_nPdfColumns, &code.m_nPdfRows, &code.m_nPdfLevel, &code.m_bPdfTruncated, &code.m_nQrLevel,

@@ -25,6 +25,11 @@ TEST(MulDiv, UsesA64BitProduct)
     EXPECT_EQ(MulDiv(100000, 100000, 100000), 100000);
     EXPECT_EQ(MulDiv(INT_MAX, 2, 2), INT_MAX);
     EXPECT_EQ(MulDiv(INT_MIN, 1, 1), INT_MIN);
+    // Operands beyond 32 bits, as the font catalogue passes them.
+    EXPECT_EQ(MulDiv(int64_t(3000000000), 2, 3), 2000000000);
+    EXPECT_EQ(MulDiv(int64_t(1) << 40, int64_t(1) << 20, int64_t(1) << 40), 1 << 20);
+    EXPECT_EQ(MulDiv(5, int64_t(1) << 40, (int64_t(1) << 40) * 2), 3);  // 2.5 -> 3
+    EXPECT_EQ(MulDiv(int64_t(1) << 40, 1, 1), -1);
 }
 
 TEST(MulDiv, ZeroDivisorOrOverflowGivesMinusOne)

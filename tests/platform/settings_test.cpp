@@ -73,3 +73,64 @@ TEST_F(SettingsTest, StringsAreCodePageBytes)
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0], "Queue 1");
 }
+
+namespace {
+void WriteText(const std::string& path, const QByteArray& text)
+{
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QByteArray ReadText(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+// A [Printers] entry as a user types it: with or without quotes, with or
+// without blanks after the commas, in a section of any case.
+TEST_F(SettingsTest, HandTypedPrinterEntriesReadAsTheirText)
+{
+    struct Case {
+        const char* line;
+        const char* parts[3];
+    } cases[] = {
+        {"LabelZPL=1,Zebra,203", {"1", "Zebra", "203"}},
+        {"LabelZPL = 1, Zebra, 203", {"1", "Zebra", "203"}},
+        {"LabelZPL=\"1,Zebra,203\"", {"1", "Zebra", "203"}},
+        {"LabelZPL=\"1, Zebra, 203\"", {"1", " Zebra", " 203"}},
+        {"LabelZPL=7", {"7", nullptr, nullptr}},
+        {"LabelZPL=3,TSC", {"3", "TSC", nullptr}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteText(path, QByteArray("[printers]\n") + c.line + "\n");
+        CSettingsStore::Instance().SetFileName(path);
+        std::string expected = c.parts[0];
+        for (int i = 1; i < 3 && c.parts[i]; ++i)
+            expected += std::string(",") + c.parts[i];
+        EXPECT_EQ(GetProfileString("Printers", "LabelZPL"), expected);
+    }
+}
+
+// Writing other settings leaves the hand-typed [Printers] section byte for
+// byte as the user wrote it, wherever it stands in the file.
+TEST_F(SettingsTest, WritesElsewhereKeepThePrintersSectionAsTyped)
+{
+    const QByteArray printers = "[Printers]\nLabelZPL=1,Zebra,203\nOther = 3, TSC\n";
+    for (const QByteArray& text : {QByteArray("[Settings]\nUnit=1\n\n") + printers,
+                                   printers + "\n[Settings]\nUnit=1\n"}) {
+        SCOPED_TRACE(text.constData());
+        WriteText(path, text);
+        CSettingsStore::Instance().SetFileName(path);
+        ASSERT_TRUE(WriteProfileString("Settings", "LastLabel", "A4=0,9,210,297"));
+        ASSERT_TRUE(WriteProfileInt("Settings", "Unit", 2));
+        ASSERT_TRUE(CSettingsStore::Instance().RemoveEntry("Settings", "Unit"));
+        const QByteArray after = ReadText(path);
+        EXPECT_TRUE(after.contains(printers)) << after.constData();
+        EXPECT_EQ(GetProfileString("Printers", "LabelZPL"), "1,Zebra,203");
+        EXPECT_EQ(GetProfileString("Settings", "LastLabel"), "A4=0,9,210,297");
+    }
+}

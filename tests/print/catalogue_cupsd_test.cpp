@@ -63,9 +63,13 @@ TEST_F(CatalogueOnCupsTest, ListsTheQueuesWithLanguageResolutionAndPapers)
     const CPrinterInfo* tsc = list.FindByName("tsc");
     ASSERT_TRUE(tsc);
     EXPECT_EQ(tsc->m_strDriverName, "TSC TTP-243");
+    // The queue's block is synthesised: the signature row "TSC " decides,
+    // before the model table is looked at.
     EXPECT_EQ(tsc->m_nLanguage, 3);
-    EXPECT_EQ(tsc->m_nModelGroup, 4);
-    EXPECT_EQ(tsc->m_nModelIndex, 13);
+    EXPECT_EQ(tsc->m_strMakerWord, "Tsc");
+    EXPECT_EQ(tsc->m_nPresetLanguage, 3);
+    EXPECT_EQ(tsc->m_nModelGroup, 0);
+    EXPECT_EQ(tsc->m_nModelIndex, 0);
     EXPECT_EQ(tsc->m_nXDpi, 203);
     EXPECT_EQ(tsc->m_nYDpi, 203);
     EXPECT_EQ(tsc->m_strPort, "socket://127.0.0.1:" + std::to_string(sink.Port()));
@@ -97,6 +101,23 @@ TEST_F(CatalogueOnCupsTest, ListsTheQueuesWithLanguageResolutionAndPapers)
     EXPECT_EQ(zpl->m_strMakerWord, "Zebra");
     EXPECT_EQ(zpl->m_nXDpi, 203);
     EXPECT_EQ(zpl->m_strDriverName, "Local Raw Printer");
+    // A declared language is the entry's preset; the raw queue takes system
+    // documents only because its language is known.
+    EXPECT_EQ(zpl->m_nPresetLanguage, 1);
+    EXPECT_TRUE(zpl->m_bRawQueue);
+    EXPECT_EQ(SystemDriverRefusal(*zpl), "");
+    CPrinterInfo undeclared = *zpl;
+    undeclared.m_nLanguage = 0;
+    const std::string refusal = SystemDriverRefusal(undeclared);
+    EXPECT_NE(refusal.find("\"zpl\""), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("[Printers]"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("zpl=1,Zebra,203"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(CSettingsStore::Instance().FileName()), std::string::npos) << refusal;
+    for (const CPrinterInfo* ppd : {office, label}) {
+        EXPECT_FALSE(ppd->m_bRawQueue) << ppd->GetName();
+        EXPECT_EQ(ppd->m_nPresetLanguage, 255) << ppd->GetName();
+        EXPECT_EQ(SystemDriverRefusal(*ppd), "");
+    }
     const CPrinterInfo* zpl300 = list.FindByName("zpl300");
     EXPECT_EQ(zpl300->m_nLanguage, 1);
     EXPECT_EQ(zpl300->m_nXDpi, 300) << "the queue's own default resolution";

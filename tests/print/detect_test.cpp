@@ -206,3 +206,36 @@ TEST(DetectPrinterLanguage, EveryModelRow)
 }
 
 }  // namespace
+
+// A CUPS queue's block is built from its defaults, without the private area
+// the Windows drivers' shapes are told by: every shape test counts as met,
+// and the rest of the rules (prefixes, order, model table) stays.
+TEST(DetectPrinterLanguage, AQueuesSynthesisedBlockMeetsEveryShapeTest)
+{
+    DevModeShape queue = DevModeShape::Of(0x401, 0, 0);
+    queue.synthesised = true;
+    const DetectCase cases[] = {
+        {"Zebra ZPL Label Printer", queue, 1, "Zebra", 0, 0, 0, 0, 0},
+        {"Zebra 105S (203 dpi)", queue, 1, "Zebra", 0, 0, 0, 0, 0},  // the signature comes first
+        {"TSC TTP-243", queue, 3, "Tsc", 0, 0, 0, 0, 0},
+        {"SATO CL408", queue, 9, "", 0, 0, 0, 1, 5},
+        {"Godex EZ-1100", queue, 6, "", 0, 0, 0, 0, 0},
+        {"Godex EZ-2 203dpi", queue, 0, "", 0, 0, 0, 0, 0},
+        {"Intermec PM4i", queue, 11, "", 0, 0, 0, 0, 0},
+        {"FARS 200", queue, 17, "", 0, 0, 0, 0, 0},
+        {"Kestel Office Laser 600", queue, 0, "", 0, 0, 0, 0, 0},
+        {"SATO CL408", kNone, 0, "", 0, 0, 0, 1, 5},  // no block at all: still no language
+    };
+    for (const DetectCase& c : cases) {
+        SCOPED_TRACE(c.driver);
+        const LanguageDetection d = DetectPrinterLanguage(c.driver, c.dm);
+        EXPECT_EQ(d.language, c.language);
+        EXPECT_EQ(d.makerWord, c.maker);
+        EXPECT_EQ(d.modelIndex, c.modelIndex);
+        EXPECT_EQ(d.modelGroup, c.modelGroup);
+    }
+    // A block is synthesised when it has no private area.
+    EXPECT_TRUE(DevModeShape::OfQueue(DevModeBlock::Create("q", 0)).synthesised);
+    EXPECT_FALSE(DevModeShape::OfQueue(DevModeBlock::Create("q", 1288)).synthesised);
+    EXPECT_FALSE(DevModeShape::OfQueue(DevModeBlock()).present);
+}

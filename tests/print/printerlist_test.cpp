@@ -48,7 +48,7 @@ TEST_F(PrinterListTest, ReadsEachPrinterAsItsDriverAndSettingsSay)
     EXPECT_EQ(zebra->m_strMakerWord, "Zebra");
     EXPECT_EQ(zebra->m_nXDpi, 203);
     EXPECT_EQ(zebra->m_strDriverName, "Zebra 105SL");
-    EXPECT_EQ(zebra->m_nPresetLanguage, 255);
+    EXPECT_EQ(zebra->m_nPresetLanguage, 1) << "a known language is the entry's preset";
 
     const CPrinterInfo* farsun = list.FindByName("farsun");
     EXPECT_EQ(farsun->m_nLanguage, 19) << "102 becomes 19 in the catalogue";
@@ -71,9 +71,12 @@ TEST_F(PrinterListTest, ReadsEachPrinterAsItsDriverAndSettingsSay)
 
     EXPECT_EQ(list.FindByName("device")->m_nXDpi, 600);
     const CPrinterInfo* remote = list.FindByName("remote");
+    // A block without a private area is synthesised: the signature row "TSC "
+    // decides before the model table.
     EXPECT_EQ(remote->m_nLanguage, 3);
-    EXPECT_EQ(remote->m_nModelIndex, 13);
-    EXPECT_EQ(remote->m_nModelGroup, 4);
+    EXPECT_EQ(remote->m_strMakerWord, "Tsc");
+    EXPECT_EQ(remote->m_nModelIndex, 0);
+    EXPECT_EQ(remote->m_nModelGroup, 0);
 
     EXPECT_FALSE(list.FindByName("nodpi"));
     EXPECT_FALSE(list.FindByName("nopapers"));

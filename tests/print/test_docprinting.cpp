@@ -10,6 +10,7 @@
 #include "drivers/escraster/escraster.h"
 #include "drivers/null/nulldriver.h"
 #include "drivers/zpl/zpl.h"
+#include "drivers/zpl_support.h"
 #include "model/drawshapes.h"
 #include "print/channel.h"
 #include "print/printerlist.h"
@@ -128,6 +129,7 @@ protected:
         ASSERT_TRUE(Server()->AddRawQueue("zraw", m_sink.Uri()));
         ASSERT_TRUE(Server()->AddQueue("office", m_sink.Uri(), PpdPath("office_laser.ppd")));
         m_settings.Set("Printers", "zebra", "1,Zebra");
+        m_settings.Set("Printers", "zebrasys", "0");
         m_settings.Set("Printers", "zraw", "1,Zebra,203");
         ASSERT_TRUE(Server()->SetDefault("office"));
         MxPrinters().RemoveAll();
@@ -182,7 +184,7 @@ TEST_F(DocumentPrintingOnCups, ServicesReadTheCatalogue)
     const std::optional<DocPrinterEntry> zebra = p.FindPrinter("zebra");
     ASSERT_TRUE(zebra);
     EXPECT_EQ(zebra->language, 1);
-    EXPECT_EQ(zebra->presetLanguage, 255);
+    EXPECT_EQ(zebra->presetLanguage, 1);
     EXPECT_EQ(zebra->makerWord, "Zebra");
     EXPECT_EQ(zebra->xDpi, 203);
     EXPECT_EQ(zebra->modelGroup, 3);
@@ -270,18 +272,25 @@ TEST_F(DocumentPrintingOnCups, JobsOfTheDocumentsDriverReachThePrinter)
     struct Case {
         const char* printer;
         int language;
+        const char* setting259;
         const char* starts;
         const char* holds;
     };
     const Case cases[] = {
-        {"zraw", 1, "^XA", "^GB"},
-        {"office", 0, "%!PS", ""},
+        {"zraw", 1, "", "^XA", "^GB"},
+        {"office", 0, "", "%!PS", ""},
+        // Labels made to print through the system driver, on a queue whose
+        // language the settings file names: the queue's preset language
+        // prints them, a label of the office printer moved there as well.
+        {"zraw", 1, "Y", "^XA", "^GB"},
+        {"zraw", 0, "Y", "^XA", "^GB"},
     };
     size_t documents = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.printer);
+        SCOPED_TRACE(std::string(c.printer) + " " + std::to_string(c.language) + c.setting259);
         CMXDoc doc;
         BindLabel(doc, c.printer, c.language);
+        doc.GetLabelFormat().SetSetting(259, c.setting259);
         auto* box = new CDrawRect(CRect(300, 300, 4700, 2700));
         box->m_nThickness = 50;
         doc.AddObject(box);
@@ -289,6 +298,8 @@ TEST_F(DocumentPrintingOnCups, JobsOfTheDocumentsDriverReachThePrinter)
         line->m_nDirection = LineHorizontal;
         line->m_nThickness = 30;
         doc.AddObject(line);
+        if (c.starts[0] == '^')
+            zpltest::AddBarcodeObject(doc, barcode::SymbologyId::Code128, "SHELF42", CRect(500, 1800, 4000, 2600));
         ASSERT_TRUE(doc.CreatePrinterDriver());
         CPrnDriver* driver = GetPrnDriver(doc);
         ASSERT_NE(driver, nullptr);
@@ -299,6 +310,8 @@ TEST_F(DocumentPrintingOnCups, JobsOfTheDocumentsDriverReachThePrinter)
         const std::string job = m_sink.Documents().back();
         EXPECT_EQ(job.rfind(c.starts, 0), 0u) << job.substr(0, 40);
         EXPECT_NE(job.find(c.holds), std::string::npos);
+        if (c.starts[0] == '^')
+            EXPECT_NE(job.find("^BC"), std::string::npos) << job;  // the printer's own Code 128
     }
     EXPECT_TRUE(m_messages.messages.empty());
 }

@@ -333,7 +333,7 @@ protected:
         SetUserAbort(false);
         // A queue that passes the document on as it is, and the office printer
         // whose driver turns it into the printer's data.
-        ASSERT_TRUE(Server()->AddRawQueue("pages", m_sink.Uri(), {"printer-resolution-default=300dpi"}));
+        ASSERT_TRUE(Server()->AddQueue("pages", m_sink.Uri(), PpdPath("pdf_pages.ppd")));
         ASSERT_TRUE(Server()->AddQueue("office", m_sink.Uri(), PpdPath("office_laser.ppd")));
         MxPrinters().RemoveAll();
         MxPrinters().RefreshPrinters();

@@ -148,9 +148,12 @@ TEST_F(CupsSpoolerTest, RawJobsReachTheDeviceUnchanged)
     EXPECT_TRUE(job->Finish());
 
     ASSERT_TRUE(sink.WaitForDocuments(2)) << Server()->ErrorLog();
-    const std::vector<std::string> docs = sink.Documents();
-    EXPECT_EQ(docs[0], label + binary);
-    EXPECT_EQ(docs[1], "SIZE 100 mm, 50 mm\r\nPRINT 1\r\n");
+    // The two queues print side by side: their documents may arrive in either order.
+    std::vector<std::string> docs = sink.Documents();
+    std::vector<std::string> expected = {label + binary, "SIZE 100 mm, 50 mm\r\nPRINT 1\r\n"};
+    std::sort(docs.begin(), docs.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(docs, expected);
 }
 
 TEST_F(CupsSpoolerTest, RefusedAndCancelledJobs)
@@ -212,3 +215,25 @@ TEST(CupsSpoolerUnreachable, AnswersWithoutQueues)
 }
 
 }  // namespace
+
+// A queue without a PPD file, or with one whose only filter takes raw jobs,
+// hands every document to the device unchanged.
+TEST_F(CupsSpoolerTest, TellsTheRawQueues)
+{
+    ByteSink sink;
+    ASSERT_TRUE(Server()->AddQueue("label", sink.Uri(), PpdPath("label_203dpi.ppd")));
+    ASSERT_TRUE(Server()->AddQueue("pages", sink.Uri(), PpdPath("pdf_pages.ppd")));
+    ASSERT_TRUE(Server()->AddQueue("rawppd", sink.Uri(), PpdPath("raw_only.ppd")));
+    ASSERT_TRUE(Server()->AddRawQueue("zpl", sink.Uri(), {"printer-resolution-default=203dpi"}));
+    std::vector<SpoolerPrinter> local;
+    ASSERT_TRUE(CupsSpooler().EnumPrinters(SpoolerScope::Local, local));
+    ASSERT_EQ(Names(local), (std::vector<std::string>{"label", "pages", "rawppd", "zpl"}));
+    const bool raw[] = {false, false, true, true};
+    for (size_t i = 0; i < local.size(); ++i) {
+        SCOPED_TRACE(local[i].name);
+        EXPECT_EQ(local[i].rawQueue, raw[i]);
+        const std::optional<SpoolerPrinter> one = CupsSpooler().GetPrinter(local[i].name);
+        ASSERT_TRUE(one);
+        EXPECT_EQ(one->rawQueue, raw[i]);
+    }
+}

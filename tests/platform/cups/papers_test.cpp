@@ -188,3 +188,27 @@ TEST(PapersFromMedia, StandardOwnAndCustomSizes)
 }
 
 }  // namespace
+
+namespace {
+TEST(ParsePpd, RawOnlyWhenEveryFilterTakesRawJobs)
+{
+    const std::string head = "*PPD-Adobe: \"4.3\"\n*NickName: \"Q\"\n";
+    struct Case {
+        const char* filters;
+        bool rawOnly;
+    } cases[] = {
+        {"", false},  // CUPS's own filters apply
+        {"*cupsFilter: \"application/vnd.cups-raw 0 -\"\n", true},
+        {"*cupsFilter2: \"application/vnd.cups-raw application/vnd.cups-raw 0 -\"\n", true},
+        {"*cupsFilter: \"application/vnd.cups-raster 50 rastertolabel\"\n", false},
+        {"*cupsFilter: \"application/vnd.cups-raw 0 -\"\n*cupsFilter: \"application/pdf 0 -\"\n", false},
+        {"*cupsFilter: \"application/pdf 0 -\"\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filters);
+        EXPECT_EQ(ParsePpd(head + c.filters).rawOnly, c.rawOnly);
+    }
+    EXPECT_TRUE(ParsePpd(ReadData("raw_only.ppd")).rawOnly);
+    EXPECT_FALSE(ParsePpd(ReadData("pdf_pages.ppd")).rawOnly);
+}
+}  // namespace

@@ -651,6 +651,39 @@ TEST(ImageBounds, HugePicturesAreRefused)
     EXPECT_FALSE(image.Create(10, 10, 16));
 }
 
+// A GIF cut inside its picture keeps the rows before the cut; one cut before
+// the picture, or with a block of an unknown kind, is refused.
+TEST(ImageBounds, GifCutShortKeepsItsFirstRows)
+{
+    const Bytes whole = ReadFile(Fixture("colour-pil.gif"));
+    // The header and the global colour table, then the picture.
+    const size_t header = 13 + ((whole[10] & 0x80) ? size_t(3) << ((whole[10] & 7) + 1) : 0);
+    ASSERT_LT(header, whole.size());
+    Bytes cut = whole;
+    cut.resize(header + (whole.size() - header) * 9 / 10);
+    Image image;
+    ASSERT_TRUE(image.Decode(cut.data(), cut.size(), FORMAT_GIF)) << image.GetLastError();
+    ASSERT_EQ(image.GetWidth(), 32);
+    ASSERT_EQ(image.GetHeight(), 24);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(image.GetPixelColor(x, y), Expected(COLOUR, x, y)) << x << "," << y;
+
+    Bytes noPicture(whole.begin(), whole.begin() + std::ptrdiff_t(header));
+    EXPECT_FALSE(image.Decode(noPicture.data(), noPicture.size(), FORMAT_GIF));
+    EXPECT_EQ(image.GetLastError(), "The GIF file holds no picture");
+
+    Bytes unknownBlock = noPicture;
+    unknownBlock.push_back(0x55);
+    unknownBlock.insert(unknownBlock.end(), whole.begin() + std::ptrdiff_t(header), whole.end());
+    EXPECT_FALSE(image.Decode(unknownBlock.data(), unknownBlock.size(), FORMAT_GIF));
+    EXPECT_EQ(image.GetLastError(), "The GIF file is damaged");
+
+    Bytes shortTable(whole.begin(), whole.begin() + std::ptrdiff_t(header - 1));
+    EXPECT_FALSE(image.Decode(shortTable.data(), shortTable.size(), FORMAT_GIF));
+    EXPECT_EQ(image.GetLastError(), "The GIF file is cut short");
+}
+
 // Damaged copies of every fixture: cut at many points and with bytes changed.
 // Each must load or fail cleanly, never read or write out of bounds.
 TEST(ImageBounds, DamagedFilesNeverCrash)
