@@ -21,7 +21,8 @@ namespace {
 bool StartsWithNoCase(const std::string& s, const char* prefix)
 {
     for (size_t i = 0; prefix[i]; ++i)
-        if (i >= s.size() || std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+        if (i >= s.size() ||
+            std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
             return false;
     return true;
 }
@@ -241,12 +242,23 @@ int CPrnDriverEpl::WriteJobHeader(CPrnChannel* channel)
     };
     if (b.Get(S::AfterPrintDefault) == 0) {
         switch (b.Get(S::AfterPrint)) {
-        case 0: s += "O" + options + "\r\nJB\r\n"; break;
-        case 1: s += optionsWith("N") + "JF\r\n" + Line("j", b.Get(S::BackfeedA)); break;
-        case 2: s += "O" + options + "\r\nJF\r\n" + Line("j", b.Get(S::BackfeedB)); break;
-        case 4: s += optionsWith("N,C") + Line("f", b.Get(S::CutValue)); break;
-        case 5: s += "O" + options + "\r\nJF\r\n" + Line("j", b.Get(S::BackfeedA)); break;
-        default: break;
+        case 0:
+            s += "O" + options + "\r\nJB\r\n";
+            break;
+        case 1:
+            s += optionsWith("N") + "JF\r\n" + Line("j", b.Get(S::BackfeedA));
+            break;
+        case 2:
+            s += "O" + options + "\r\nJF\r\n" + Line("j", b.Get(S::BackfeedB));
+            break;
+        case 4:
+            s += optionsWith("N,C") + Line("f", b.Get(S::CutValue));
+            break;
+        case 5:
+            s += "O" + options + "\r\nJF\r\n" + Line("j", b.Get(S::BackfeedA));
+            break;
+        default:
+            break;
         }
     }
     if (b.Get(S::MediaDefault) == 0) {
@@ -255,10 +267,17 @@ int CPrnDriverEpl::WriteJobHeader(CPrnChannel* channel)
             return std::string(1, v < 0 ? '-' : '+') + std::to_string(a);
         };
         switch (b.Get(S::Media)) {
-        case 0: s += MxFormat("Q%d,0\r\n", std::max(1, b.Get(S::ContinuousLength))); break;
-        case 1: s += MxFormat("Q%d,%d", size.y, gaps.y) + signedOffset(b.Get(S::GapOffset)) + "\r\n"; break;
-        case 2: s += MxFormat("Q%d,B%d", size.y, gaps.y) + signedOffset(b.Get(S::MarkOffset)) + "\r\n"; break;
-        default: break;
+        case 0:
+            s += MxFormat("Q%d,0\r\n", std::max(1, b.Get(S::ContinuousLength)));
+            break;
+        case 1:
+            s += MxFormat("Q%d,%d", size.y, gaps.y) + signedOffset(b.Get(S::GapOffset)) + "\r\n";
+            break;
+        case 2:
+            s += MxFormat("Q%d,B%d", size.y, gaps.y) + signedOffset(b.Get(S::MarkOffset)) + "\r\n";
+            break;
+        default:
+            break;
         }
     }
     // The print offset moves the printer's reference point where it can (it

@@ -13,18 +13,18 @@ class CPrnSettingBlock;
 
 // The entries of the printer settings block that the EPL driver reads.
 namespace EplSetting {
-constexpr int SpeedDefault = 0;     // 1: no "S"
+constexpr int SpeedDefault = 0;  // 1: no "S"
 constexpr int Speed = 1;
 constexpr int DarknessDefault = 4;  // 1: no "D"
 constexpr int Darkness = 5;
-constexpr int Method = 9;           // 0 direct thermal (option "D")
-constexpr int MediaDefault = 10;    // 1: no "Q"
-constexpr int Media = 11;           // 0 continuous, 1 gap, 2 black mark
+constexpr int Method = 9;              // 0 direct thermal (option "D")
+constexpr int MediaDefault = 10;       // 1: no "Q"
+constexpr int Media = 11;              // 0 continuous, 1 gap, 2 black mark
 constexpr int AfterPrintDefault = 12;  // 1: no options line
-constexpr int AfterPrint = 13;      // 0-5
-constexpr int BackfeedA = 17;       // "j" of actions 1 and 5
-constexpr int BackfeedB = 19;       // "j" of action 2
-constexpr int CutValue = 21;        // "f" of action 4
+constexpr int AfterPrint = 13;         // 0-5
+constexpr int BackfeedA = 17;          // "j" of actions 1 and 5
+constexpr int BackfeedB = 19;          // "j" of action 2
+constexpr int CutValue = 21;           // "f" of action 4
 constexpr int ContinuousLength = 26;
 constexpr int OptionS = 29;
 constexpr int GapOffset = 31;

@@ -20,7 +20,10 @@ bool IsEanUpc(int kind)
     return kind == Sym::Ean13 || kind == Sym::UpcA || kind == Sym::Ean8 || kind == Sym::UpcE;
 }
 
-bool EndsLine(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+bool EndsLine(char c)
+{
+    return c == '\r' || c == '\n' || c == '\0';
+}
 
 }  // namespace
 
@@ -50,10 +53,14 @@ std::string EplLineValue(const std::string& data)
 int EplRotation(int rotation)
 {
     switch (rotation) {
-    case 1: return 3;
-    case 2: return 2;
-    case 3: return 1;
-    default: return 0;
+    case 1:
+        return 3;
+    case 2:
+        return 2;
+    case 3:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -104,16 +111,26 @@ std::string EplTextCommand(int x, int y, int rotation, const std::string& fontCo
 std::string EplBarcodeType(int kind, bool ean128)
 {
     switch (kind) {
-    case Sym::Code39: return "3";
-    case Sym::Code128: return ean128 ? "1E" : "1";
-    case Sym::Ean13: return "E30";
-    case Sym::Interleaved2of5: return "2";
-    case Sym::Code93: return "9";
-    case Sym::UpcA: return "UA0";
-    case Sym::Ean8: return "E80";
-    case Sym::UpcE: return "UE0";
-    case Sym::Codabar: return "K";
-    default: return std::string();
+    case Sym::Code39:
+        return "3";
+    case Sym::Code128:
+        return ean128 ? "1E" : "1";
+    case Sym::Ean13:
+        return "E30";
+    case Sym::Interleaved2of5:
+        return "2";
+    case Sym::Code93:
+        return "9";
+    case Sym::UpcA:
+        return "UA0";
+    case Sym::Ean8:
+        return "E80";
+    case Sym::UpcE:
+        return "UE0";
+    case Sym::Codabar:
+        return "K";
+    default:
+        return std::string();
     }
 }
 
@@ -131,11 +148,20 @@ std::string EplBarcodeCommand(int rotation, int x, int y, int kind, const std::s
         switch (kind) {
         case Sym::Ean13:
             switch (rotation) {
-            case 0: x = SaturateToInt(int64_t(x) + n3); break;
-            case 1: y = SaturateToInt(int64_t(y) - n2); break;
-            case 2: x = SaturateToInt(int64_t(x) - n2); break;
-            case 3: y = SaturateToInt(int64_t(y) + n3); break;
-            default: break;
+            case 0:
+                x = SaturateToInt(int64_t(x) + n3);
+                break;
+            case 1:
+                y = SaturateToInt(int64_t(y) - n2);
+                break;
+            case 2:
+                x = SaturateToInt(int64_t(x) - n2);
+                break;
+            case 3:
+                y = SaturateToInt(int64_t(y) + n3);
+                break;
+            default:
+                break;
             }
             break;
         case Sym::UpcA:
@@ -144,10 +170,17 @@ std::string EplBarcodeCommand(int rotation, int x, int y, int kind, const std::s
             break;
         case Sym::Ean8:
             switch (rotation) {
-            case 1: y = SaturateToInt(int64_t(y) + n); break;
-            case 2: x = SaturateToInt(int64_t(x) + n); break;
-            case 3: y = SaturateToInt(int64_t(y) - n); break;
-            default: break;
+            case 1:
+                y = SaturateToInt(int64_t(y) + n);
+                break;
+            case 2:
+                x = SaturateToInt(int64_t(x) + n);
+                break;
+            case 3:
+                y = SaturateToInt(int64_t(y) - n);
+                break;
+            default:
+                break;
             }
             break;
         case Sym::UpcE:
@@ -156,7 +189,8 @@ std::string EplBarcodeCommand(int rotation, int x, int y, int kind, const std::s
             else if (rotation == 3)
                 y = SaturateToInt(int64_t(y) + n);
             break;
-        default: break;
+        default:
+            break;
         }
         height = std::max(1, height);
     }
@@ -201,11 +235,15 @@ bool EplCode128Data(const std::string& control, bool leadingFnc1IsPrinters, std:
         if (++i >= control.size())
             break;
         switch (control[i]) {
-        case '^': out += '^'; break;
+        case '^':
+            out += '^';
+            break;
         case '1':
         case '2':
-        case '3': return false;
-        default: break;  // code-set changes and the shift
+        case '3':
+            return false;
+        default:
+            break;  // code-set changes and the shift
         }
     }
     return true;
@@ -395,8 +433,8 @@ void AdjustEplClassification(CDrawObj* obj)
     if (obj->m_nOutputMethod != OutputNative && obj->m_nOutputMethod != OutputNativeBarcodeBitmapText)
         return;
     const int charset = code->GetDataOptions().Code128Charset();
-    const bool mayHoldCodes = charset == barcode::Code128Charset::ControlString ||
-                              charset >= barcode::Code128Charset::Ean128Auto;
+    const bool mayHoldCodes =
+        charset == barcode::Code128Charset::ControlString || charset >= barcode::Code128Charset::Ean128Auto;
     std::string data;
     const bool first = TranslateEplCode128(code->GetDataTextAt(PrintPosition(), 0), charset, data);
     const bool varies = obj->m_nDataVariation == DataPerLabel || obj->m_nDataVariation > DataPerLabel;
@@ -422,10 +460,17 @@ int CountersPerLabel(CPrnDriver& driver)
                                  (code->m_nPlacement == PlacementDefault &&
                                   driver.GetCapability(CapSeparateHumanReadable, 0) == 1 && !code->m_strFace.empty());
             switch (obj->m_nOutputMethod) {
-            case OutputNative: counters += textToo ? 2 : 1; break;
-            case OutputNativeBarcodeBitmapText: counters += 1; break;
-            case OutputBitmapBarcodeNativeText: counters += 1; break;
-            default: break;
+            case OutputNative:
+                counters += textToo ? 2 : 1;
+                break;
+            case OutputNativeBarcodeBitmapText:
+                counters += 1;
+                break;
+            case OutputBitmapBarcodeNativeText:
+                counters += 1;
+                break;
+            default:
+                break;
             }
         } else if (auto* text = dynamic_cast<CDrawText*>(obj)) {
             if (obj->m_nOutputMethod != OutputNative || text->m_nLayoutMode == TextCircle)

@@ -118,8 +118,8 @@ public:
     // while the form is open and a counter is left, the counter that stands
     // for `startValue` (its definition line first). `counter` is the job's
     // next counter number.
-    std::string Field(const std::string& command, const std::string& data, const std::string& startValue,
-                      bool serial, int increment, int& counter);
+    std::string Field(const std::string& command, const std::string& data, const std::string& startValue, bool serial,
+                      int increment, int& counter);
 
 private:
     const char* m_name;

@@ -190,10 +190,17 @@ int CPrnDriverEplArgox::AdjustPrinterSettings(int)
     b.Set(E::Speed, b.Get(E::Speed) / 10);
     if (b.Get(E::AfterPrintDefault) != 1) {
         switch (b.Get(E::AfterPrint)) {
-        case 1: b.Set(A::FeedBack, 1); break;
-        case 2: b.Set(A::OptionN, 1); break;
-        case 4: b.Set(A::OptionC, 1); break;
-        default: break;
+        case 1:
+            b.Set(A::FeedBack, 1);
+            break;
+        case 2:
+            b.Set(A::OptionN, 1);
+            break;
+        case 4:
+            b.Set(A::OptionC, 1);
+            break;
+        default:
+            break;
         }
     }
     return 1;
@@ -235,10 +242,17 @@ int CPrnDriverEplArgox::WriteJobHeader(CPrnChannel* channel)
     if (b.Get(E::MediaDefault) != 1) {
         switch (b.Get(E::Media)) {
         // A length the printer takes: at least one dot.
-        case 0: s += MxFormat("Q%d,0\r\n", std::max(1, SaturateToInt(int64_t(size.y) - lowest))); break;
-        case 1: s += MxFormat("Q%d,%d\r\n", size.y, gaps.y); break;
-        case 2: s += MxFormat("Q%d,B%d\r\n", size.y, gaps.y); break;
-        default: break;
+        case 0:
+            s += MxFormat("Q%d,0\r\n", std::max(1, SaturateToInt(int64_t(size.y) - lowest)));
+            break;
+        case 1:
+            s += MxFormat("Q%d,%d\r\n", size.y, gaps.y);
+            break;
+        case 2:
+            s += MxFormat("Q%d,B%d\r\n", size.y, gaps.y);
+            break;
+        default:
+            break;
         }
     }
     if (f)

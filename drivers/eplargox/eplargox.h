@@ -8,10 +8,10 @@
 // The entries of the printer settings block that the Argox header reads
 // beside those of the EPL driver.
 namespace ArgoxSetting {
-constexpr int MethodDefault = 8;   // 1: the printer's own method
-constexpr int FeedBack = 16;       // not 0: "JF", else "JB"
-constexpr int OptionN = 18;        // 1 or more: option "N"
-constexpr int OptionC = 20;        // 1 or more: option "C"
+constexpr int MethodDefault = 8;  // 1: the printer's own method
+constexpr int FeedBack = 16;      // not 0: "JF", else "JB"
+constexpr int OptionN = 18;       // 1 or more: option "N"
+constexpr int OptionC = 20;       // 1 or more: option "C"
 }  // namespace ArgoxSetting
 
 enum class ArgoxDevModeLayout { A, B, C, D };

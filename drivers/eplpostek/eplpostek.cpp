@@ -40,8 +40,8 @@ PostekDevModeLayout ChoosePostekDevModeLayout(const DevModeBlock* dm, bool curre
     if (!dm || dm->size() < DevModeBlock::kMinHeader)
         return layout;
     const uint16_t spec = dm->SpecVersion(), driver = dm->DriverVersion(), extra = dm->DriverExtra();
-    if (spec == 0x401 && ((driver == 0x600 && (extra == 796 || extra == 804 || extra == 812)) ||
-                          (driver == 0x500 && extra == 564)))
+    if (spec == 0x401 &&
+        ((driver == 0x600 && (extra == 796 || extra == 804 || extra == 812)) || (driver == 0x500 && extra == 564)))
         layout = PostekDevModeLayout::Layout1;
     if (spec == 0x401 && driver == 0x701 && extra == 1320)
         layout = PostekDevModeLayout::Layout2;
@@ -73,7 +73,8 @@ int ReadPostekDevModeSetting(const DevModeBlock* dm, PostekDevModeLayout layout,
             return -1;
         if (what == PostekSpeed) {
             const std::optional<int32_t> index = r.Long(at + 8);
-            return index ? PostekSpeedFromIndex(*index < 0 ? SaturateToInt(int64_t(*index) + 65536) : *index, yDpi) : -1;
+            return index ? PostekSpeedFromIndex(*index < 0 ? SaturateToInt(int64_t(*index) + 65536) : *index, yDpi)
+                         : -1;
         }
         const std::optional<int32_t> v = r.Long(at);
         return v ? int(int16_t(uint32_t(*v) >> 16)) : -1;
@@ -84,9 +85,12 @@ int ReadPostekDevModeSetting(const DevModeBlock* dm, PostekDevModeLayout layout,
             const std::optional<int32_t> index = r.Long(0xD8);
             return index ? PostekSpeedFromIndex(*index, yDpi) : -1;
         }
-        case PostekDarkness: return r.Short(0xD6).value_or(-1);
-        case PostekMedia: return MediaOfSource(r.Long(0xCC));
-        default: return -1;
+        case PostekDarkness:
+            return r.Short(0xD6).value_or(-1);
+        case PostekMedia:
+            return MediaOfSource(r.Long(0xCC));
+        default:
+            return -1;
         }
     case PostekDevModeLayout::Layout2: {
         const int32_t flags = r.Long(0x564).value_or(0);
@@ -95,14 +99,16 @@ int ReadPostekDevModeSetting(const DevModeBlock* dm, PostekDevModeLayout layout,
             const std::optional<int32_t> v = r.Long(0x5A0);
             return (flags & 0x10) && v ? SaturateToInt(int64_t(*v) * 10) : -1;
         }
-        case PostekDarkness: return (flags & 0x20) ? r.Long(0x5A4).value_or(-1) : -1;
+        case PostekDarkness:
+            return (flags & 0x20) ? r.Long(0x5A4).value_or(-1) : -1;
         case PostekMedia: {
             const std::optional<int16_t> v = r.Short(0x56E);
             if (!v)
                 return PostekGap;
             return *v == 0 ? PostekContinuous : (*v >= 1 && *v <= 3 ? PostekGap : PostekMark);
         }
-        default: return -1;
+        default:
+            return -1;
         }
     }
     case PostekDevModeLayout::Layout3:
@@ -111,14 +117,16 @@ int ReadPostekDevModeSetting(const DevModeBlock* dm, PostekDevModeLayout layout,
             const std::optional<int32_t> v = r.Long(0x4A8);
             return v ? MulDiv(*v, 10000, 25402) : -1;
         }
-        case PostekDarkness: return r.Long(0x4A4).value_or(-1);
+        case PostekDarkness:
+            return r.Long(0x4A4).value_or(-1);
         case PostekMedia: {
             const std::optional<int32_t> v = r.Long(0x4AC);
             if (!v)
                 return PostekGap;
             return *v == 0 ? PostekContinuous : (*v >= 1 && *v <= 2 ? PostekGap : PostekMark);
         }
-        default: return -1;
+        default:
+            return -1;
         }
     }
     return -1;
@@ -139,10 +147,14 @@ std::string PostekClockTime(LocalSeconds t, int index)
     const LocalTimeFields f = BreakDownLocalSeconds(t);
     const int twelve = f.hour % 12 == 0 ? 12 : f.hour % 12;
     switch (index) {
-    case 1: return std::to_string(f.hour) + FormatLabelTime(":%M", f);
-    case 2: return std::to_string(twelve) + FormatLabelTime(":%M:%S", f) + (f.hour > 11 ? "PM" : "AM");
-    case 3: return std::to_string(twelve) + FormatLabelTime(":%M", f) + (f.hour < 12 ? "AM" : "PM");
-    default: return FormatLabelTime("%H:%M:%S", f);
+    case 1:
+        return std::to_string(f.hour) + FormatLabelTime(":%M", f);
+    case 2:
+        return std::to_string(twelve) + FormatLabelTime(":%M:%S", f) + (f.hour > 11 ? "PM" : "AM");
+    case 3:
+        return std::to_string(twelve) + FormatLabelTime(":%M", f) + (f.hour < 12 ? "AM" : "PM");
+    default:
+        return FormatLabelTime("%H:%M:%S", f);
     }
 }
 
@@ -180,7 +192,10 @@ int CPrnDriverEplPostek::ListClockFormats(std::vector<std::string>& list, int ki
     return int(list.size());
 }
 
-std::string& CPrnDriverEplPostek::GetDefaultFormName(std::string& out) { return out = "QVFORM"; }
+std::string& CPrnDriverEplPostek::GetDefaultFormName(std::string& out)
+{
+    return out = "QVFORM";
+}
 
 int CPrnDriverEplPostek::GetCapability(int capability, int kind)
 {
@@ -216,9 +231,15 @@ int CPrnDriverEplPostek::WriteJobHeader(CPrnChannel* channel)
     const CPoint size = f ? EplRowSizeDots(*f) : CPoint();
     std::string s = "I8,1,001\r\n";
     switch (GetDevModeSetting(PostekMedia)) {
-    case PostekContinuous: s += MxFormat("Q%d,0\r\n", size.y); break;
-    case PostekGap: s += MxFormat("Q%d,24\r\n", size.y); break;
-    default: s += MxFormat("Q%d,20\r\n", size.y); break;
+    case PostekContinuous:
+        s += MxFormat("Q%d,0\r\n", size.y);
+        break;
+    case PostekGap:
+        s += MxFormat("Q%d,24\r\n", size.y);
+        break;
+    default:
+        s += MxFormat("Q%d,20\r\n", size.y);
+        break;
     }
     s += MxFormat("q%d\r\n", size.x);
     const int speed = GetDevModeSetting(PostekSpeed);
@@ -236,8 +257,8 @@ int CPrnDriverEplPostek::WriteJobHeader(CPrnChannel* channel)
     return 1;
 }
 
-int CPrnDriverEplPostek::PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values,
-                                   int rowsPerValue, int rowMode)
+int CPrnDriverEplPostek::PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values, int rowsPerValue,
+                                   int rowMode)
 {
     m_nRowMode = rowMode;
     m_nRowValues = values;
@@ -286,7 +307,10 @@ std::string& CPrnDriverEplPostek::TranslateCode128(std::string& out, const char*
     return out;
 }
 
-int CPrnDriverEplPostek::MapRotation(int rotation) { return EplRotation(rotation); }
+int CPrnDriverEplPostek::MapRotation(int rotation)
+{
+    return EplRotation(rotation);
+}
 
 std::string CPrnDriverEplPostek::BuildBarcodeCommand(int rotation, int x, int y, int kind, int charset, int narrow,
                                                      int wide, int height, bool humanReadable) const
@@ -295,11 +319,21 @@ std::string CPrnDriverEplPostek::BuildBarcodeCommand(int rotation, int x, int y,
     if (kind == Sym::Code128) {
         switch (charset) {
         case Charset::Auto:
-        case Charset::ControlString: type = "1"; break;
-        case Charset::SetA: type = "1A"; break;
-        case Charset::SetB: type = "1B"; break;
-        case Charset::SetC: type = "1C"; break;
-        default: type = charset >= Charset::Ean128Auto && charset <= Charset::Ean128ControlString ? "0" : ""; break;
+        case Charset::ControlString:
+            type = "1";
+            break;
+        case Charset::SetA:
+            type = "1A";
+            break;
+        case Charset::SetB:
+            type = "1B";
+            break;
+        case Charset::SetC:
+            type = "1C";
+            break;
+        default:
+            type = charset >= Charset::Ean128Auto && charset <= Charset::Ean128ControlString ? "0" : "";
+            break;
         }
     } else {
         type = EplBarcodeType(kind, false);
@@ -313,8 +347,8 @@ int CPrnDriverEplPostek::WriteBarcode(CPrnChannel* channel, BarcodeField& field,
 {
     const int charset = field.code->GetDataOptions().Code128Charset();
     const int wide = MulDiv(field.code->m_nRatio, field.module, 100);
-    const std::string command = BuildBarcodeCommand(field.rotation, x, y, field.symbology, charset, field.module,
-                                                    wide, field.height, field.defaultPlacement);
+    const std::string command = BuildBarcodeCommand(field.rotation, x, y, field.symbology, charset, field.module, wide,
+                                                    field.height, field.defaultPlacement);
     if (command.empty())
         return 0;  // the printer draws no other kind itself
     std::string data;

@@ -64,8 +64,8 @@ public:
     int EmitGraphic(CPrnChannel* channel, CDrawObj* obj, int x, int y, std::string name) override;
 
     // The "B" command without its data; the Code 128 type by the Code128Charset.
-    std::string BuildBarcodeCommand(int rotation, int x, int y, int kind, int charset, int narrow, int wide,
-                                    int height, bool humanReadable) const;
+    std::string BuildBarcodeCommand(int rotation, int x, int y, int kind, int charset, int narrow, int wide, int height,
+                                    bool humanReadable) const;
     static int MapRotation(int rotation);
 
 protected:

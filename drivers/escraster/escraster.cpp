@@ -20,7 +20,10 @@ int ClassifyAsRasterBitmap(CDrawObj* obj)
     return DataPerLabel;
 }
 
-int EscRasterMaxLineBytes(int xDpi) { return xDpi == 203 ? 104 : 255; }
+int EscRasterMaxLineBytes(int xDpi)
+{
+    return xDpi == 203 ? 104 : 255;
+}
 
 std::string EncodeEscRasterRow(const uint8_t* row, int bytes, int xDpi)
 {
@@ -50,7 +53,10 @@ std::string EncodeEscRasterRow(const uint8_t* row, int bytes, int xDpi)
     return s;
 }
 
-int EscRasterCentring(int rowWidth) { return 54 - MulDiv(rowWidth / 2, 1, 100); }
+int EscRasterCentring(int rowWidth)
+{
+    return 54 - MulDiv(rowWidth / 2, 1, 100);
+}
 
 void ReadEscRasterDevMode(const DevModeBlock* dm, CPrnSettingBlock& b)
 {
@@ -83,7 +89,10 @@ int CPrnDriverEscRaster::LoadPrinterSettings(int portFlag)
     return 1;
 }
 
-int CPrnDriverEscRaster::ClassifyObject(CDrawObj* obj) { return ClassifyAsRasterBitmap(obj); }
+int CPrnDriverEscRaster::ClassifyObject(CDrawObj* obj)
+{
+    return ClassifyAsRasterBitmap(obj);
+}
 
 int CPrnDriverEscRaster::WriteJobHeader(CPrnChannel*)
 {
@@ -140,22 +149,32 @@ std::string CPrnDriverEscRaster::RowCommands() const
         s += MxFormat("\x1BR%02d", b.Get(S::AfterPrintValue));
     s += f && f->m_nResolutionX == 203 ? MxFormat("\x1BM%02d", m_nCentring) : MxFormat("\x1BM%d", m_nCentring);
     switch (b.Get(S::Method)) {
-    case 0: s += "\x1BT0"; break;
-    case 1: s += "\x1BT1"; break;
-    default: break;
+    case 0:
+        s += "\x1BT0";
+        break;
+    case 1:
+        s += "\x1BT1";
+        break;
+    default:
+        break;
     }
     const int height = f ? f->m_nLabelHeight : 0;
     switch (b.Get(S::Media)) {
-    case 1: s += MxFormat("\x1Bq%03d", MulDiv(SaturateToInt(int64_t(height) + (f ? f->m_nVGap : 0)), 1, 100)); break;
-    case 2: s += MxFormat("\x1Bq%03d,000%c", MulDiv(height, 1, 100), '-'); break;
-    default: break;
+    case 1:
+        s += MxFormat("\x1Bq%03d", MulDiv(SaturateToInt(int64_t(height) + (f ? f->m_nVGap : 0)), 1, 100));
+        break;
+    case 2:
+        s += MxFormat("\x1Bq%03d,000%c", MulDiv(height, 1, 100), '-');
+        break;
+    default:
+        break;
     }
     s += MxFormat("\x1BH%02d", b.Get(S::Darkness));
     return s;
 }
 
-int CPrnDriverEscRaster::PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values,
-                                   int rowsPerValue, int rowMode)
+int CPrnDriverEscRaster::PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values, int rowsPerValue,
+                                   int rowMode)
 {
     if (m_band.m_bits.empty() || !m_pLabelFormat)
         return 0;

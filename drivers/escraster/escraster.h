@@ -59,6 +59,6 @@ public:
     // The set-up commands sent before every row of labels.
     std::string RowCommands() const;
 
-    int m_nCentring = 0;    // mm
-    CPoint m_printOffset;   // dots
+    int m_nCentring = 0;   // mm
+    CPoint m_printOffset;  // dots
 };

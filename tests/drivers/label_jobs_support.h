@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -26,7 +27,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 namespace jobtest {
 
@@ -238,7 +238,10 @@ inline void ExpectGolden(const std::string& path, const std::string& bytes)
 
 // ---- PCX payloads, decoded by netpbm ----
 
-inline bool HavePcxToPpm() { return std::system("command -v pcxtoppm >/dev/null 2>&1") == 0; }
+inline bool HavePcxToPpm()
+{
+    return std::system("command -v pcxtoppm >/dev/null 2>&1") == 0;
+}
 
 // A picture as rows of dark flags.
 using DarkRows = std::vector<std::vector<bool>>;

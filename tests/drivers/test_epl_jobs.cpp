@@ -185,7 +185,7 @@ TEST_F(EplJobs, LinesTheJobsStandOn)
     EXPECT_NE(text.find("\r\nP2,1\r\n"), std::string::npos);
 
     const std::string codes = Job("barcodes");
-    EXPECT_NE(codes.find(",3,2,6,64,B,\"MX-39\"\r\n"), std::string::npos);   // upper case
+    EXPECT_NE(codes.find(",3,2,6,64,B,\"MX-39\"\r\n"), std::string::npos);  // upper case
     EXPECT_NE(codes.find(",1,2,6,64,B,\"Ab^12\"\r\n"), std::string::npos);  // a caret is kept
     EXPECT_NE(codes.find(",1E,2,6,64,B,\"0112345678901231\"\r\n"), std::string::npos);
     EXPECT_NE(codes.find(",1,UE0,2,6,52,B,\"123456\"\r\n"), std::string::npos);  // first digit dropped
@@ -389,7 +389,7 @@ TEST(EplFields, Code128DataKeepsCaretsAndSendsUnsayableCodesAsBitmaps)
         {"^C^10112345678901231", true, true, "0112345678901231"},
         {"^B^112^1345", true, false, ""},  // a separator inside the data
         {"^B12^2", false, false, ""},
-        {"^A^1AB", false, false, ""},       // FNC1 without the EAN-128 type
+        {"^A^1AB", false, false, ""},  // FNC1 without the EAN-128 type
         {"^Bab\"c\\d", false, true, "ab\"c\\d"},
         {"^AAB\r\nC", false, false, ""},  // control characters of code set A
     };

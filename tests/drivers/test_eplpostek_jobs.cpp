@@ -126,7 +126,7 @@ TEST(EplPostekSettings, LayoutsSpeedsAndDarkness)
 
     DevModeBlock zero = DevModeBlock::Create("POSTEK", 0x4F8 + 0x10 - 156);
     zero.SetSpecVersion(0x400);
-    zero.SetDword(0x4F8, 0x00070000);        // darkness 7 in the high half
+    zero.SetDword(0x4F8, 0x00070000);            // darkness 7 in the high half
     zero.SetDword(0x4F8 + 8, uint32_t(-65534));  // index 2 once 65536 is added
     zero.SetShort(0x38, 281);
     EXPECT_EQ(ReadPostekDevModeSetting(&zero, PostekDevModeLayout::Layout0, PostekDarkness, 203), 7);

@@ -11,8 +11,8 @@
 #include "support/qt_text_renderer.h"
 #include "support/zxing_decode.h"
 
-#include <QImage>
 #include <gtest/gtest.h>
+#include <QImage>
 
 #include <functional>
 
