@@ -1,6 +1,10 @@
 #include "drivers/driverfamily.h"
 
 #include "barcode/engine.h"
+#include "drivers/epl/epl.h"
+#include "drivers/eplargox/eplargox.h"
+#include "drivers/eplpostek/eplpostek.h"
+#include "drivers/escraster/escraster.h"
 #include "drivers/null/nulldriver.h"
 #include "drivers/zpl/zpl.h"
 #include "model/document.h"
@@ -30,6 +34,10 @@ int HexDigit(char c)
 // The drivers of this library, one line per folder.
 const LanguageDriverEntry* const kDrivers[] = {
     &kZplDriver,
+    &kEplDriver,
+    &kEplArgoxDriver,
+    &kEplPostekDriver,
+    &kEscRasterDriver,
     &kNullDriver,
 };
 

@@ -47,6 +47,17 @@ const CapabilityAnswer kZplAnswers[] = {
     {CapMaxNativeModule, 10},
 };
 
+const CapabilityAnswer kEplArgoxAnswers[] = {
+    {CapNoCounters, 1},
+};
+
+const CapabilityAnswer kEplPostekAnswers[] = {
+    {CapStoredForms, 1},
+    {CapPrinterClock, 1},
+    {CapGraphicNameLength, 16},
+    {CapGraphicNameLengthAlt, 16},
+};
+
 const CapabilityAnswer kNoneAnswers[] = {
     {CapMaxNativeModule, kAnswerByResolution},
     {CapReverseText, 1},
@@ -109,22 +120,35 @@ std::vector<PrinterLanguageRow> MakeTable()
 
     t.push_back(Row(LanguageSbpl, "SBPL", &ByBand<72, 83, 84, 95>, {"SATO Font U", Size::NineModules, 0, AlignCenter, 100, 1}));
     t.push_back(Row(LanguageTpcl, "TPCL", &TpclFonts, {"TEC Font A", Size::NineModules, 0, AlignCenter, 100, 1}));
-    t.push_back(Row(LanguageEpl, "EPL", &ByBand<180, 184, 185, 189>, {"Intermec Font 3", Size::Dots, 20, AlignLeft, 100, 0}));
+    PrinterLanguageRow epl = Row(LanguageEpl, "EPL", &ByBand<180, 184, 185, 189>, {"Intermec Font 3", Size::Dots, 20, AlignLeft, 100, 0});
+    epl.placement = PlaceByOffset;
+    epl.anchor = AnchorByRotation;
+    t.push_back(epl);
     t.push_back(Row(LanguageSystemIntermec, "system driver (Intermec)", nullptr, {}));
     t.push_back(Row(LanguageSystemDatamax, "system driver (Datamax)", nullptr, {}));
     t.push_back(Row(LanguageTsplDevice, "TSPL (device)", &Run<45, 49>, kTsc));
 
     HumanReadableDefault postekText = kArial;
     postekText.startStopShown = 0;
-    t.push_back(Row(LanguageEplPostek, "EPL (Postek)", &ByBand<218, 222, 223, 227>, postekText));
+    PrinterLanguageRow postek = Row(LanguageEplPostek, "EPL (Postek)", &ByBand<218, 222, 223, 227>, postekText);
+    postek.placement = PlaceByOffsetAndMargin;
+    postek.anchor = AnchorByRotation;
+    postek.capabilities = kEplPostekAnswers;
+    t.push_back(postek);
     t.push_back(Row(LanguageDplDevice16, "DPL", &ByBand<25, 34, 35, 44>, kDatamax));
     t.push_back(Row(LanguageSbplFars, "SBPL (Farsun)", &ByBand<96, 107, 108, 119>,
                     {"FARSUN Font U", Size::NineModules, 0, AlignCenter, 100, 1}));
-    t.push_back(Row(LanguageEplArgox, "EPL (Argox)", &ByBand<190, 194, 195, 199>,
-                    {"Argox Font 3", Size::Dots, 20, AlignLeft, 100, 0}));
+    PrinterLanguageRow eplArgox = Row(LanguageEplArgox, "EPL (Argox)", &ByBand<190, 194, 195, 199>,
+                                      {"Argox Font 3", Size::Dots, 20, AlignLeft, 100, 0});
+    eplArgox.placement = PlaceByOffset;
+    eplArgox.anchor = AnchorByRotation;
+    eplArgox.capabilities = kEplArgoxAnswers;
+    t.push_back(eplArgox);
 
     PrinterLanguageRow raster = Row(LanguageEscRaster, "ESC raster", nullptr, kArial);
     raster.detected = false;
+    raster.placement = PlaceByOffset;
+    raster.anchor = AnchorTopLeftAlways;
     t.push_back(raster);
     t.push_back(Row(LanguageSystemLeden, "system driver (Leden)", nullptr, {}));
     PrinterLanguageRow farsun = Row(LanguageFarsunSignature, "EPL (Argox), Farsun signature", nullptr, {});

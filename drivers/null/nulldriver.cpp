@@ -1,5 +1,6 @@
 #include "drivers/null/nulldriver.h"
 
+#include "drivers/escraster/escraster.h"
 #include "model/document.h"
 #include "model/labelformat.h"
 #include "platform/numbers.h"
@@ -62,11 +63,4 @@ int CPrnDriverNull::RunJob(std::string printerName, int)
     return RunJobDone;
 }
 
-int CPrnDriverNull::ClassifyObject(CDrawObj* obj)
-{
-    if (obj) {
-        obj->m_nOutputMethod = OutputBitmap;
-        obj->m_nDataVariation = DataPerLabel;
-    }
-    return DataPerLabel;
-}
+int CPrnDriverNull::ClassifyObject(CDrawObj* obj) { return ClassifyAsRasterBitmap(obj); }

@@ -54,11 +54,12 @@ TEST_F(SettingsTest, ReadsAHandWrittenFile)
 {
     QFile f(QString::fromStdString(path));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[settings]\nUnit=1\nOutFileName=/tmp/out.prn\n");
+    f.write("[settings]\nUnit=1\nOutFileName=/tmp/out.prn\n[Printers]\nepl=11,Intermec,203\n");
     f.close();
     CSettingsStore::Instance().SetFileName(path);
     EXPECT_EQ(GetProfileInt("Settings", "Unit", 0), 1);
     EXPECT_EQ(GetProfileString("Settings", "OutFileName"), "/tmp/out.prn");
+    EXPECT_EQ(GetProfileString("Printers", "epl"), "11,Intermec,203");  // commas and all
     EXPECT_TRUE(CSettingsStore::Instance().RemoveEntry("SETTINGS", "unit"));
     EXPECT_EQ(GetProfileInt("Settings", "Unit", 5), 5);
 }

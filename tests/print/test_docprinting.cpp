@@ -6,6 +6,8 @@
 
 #include "catalogue_support.h"
 #include "drivers/driverfamily.h"
+#include "drivers/epl/epl.h"
+#include "drivers/escraster/escraster.h"
 #include "drivers/null/nulldriver.h"
 #include "drivers/zpl/zpl.h"
 #include "drivers/zpl_support.h"
@@ -25,7 +27,7 @@
 
 namespace {
 
-enum class Kind { none, zpl, null, system };
+enum class Kind { none, zpl, epl, raster, null, system };
 
 Kind KindOf(const CPrnDriver* d)
 {
@@ -33,6 +35,10 @@ Kind KindOf(const CPrnDriver* d)
         return Kind::none;
     if (dynamic_cast<const CPrnDriverZpl*>(d))
         return Kind::zpl;
+    if (dynamic_cast<const CPrnDriverEpl*>(d))
+        return Kind::epl;
+    if (dynamic_cast<const CPrnDriverEscRaster*>(d))
+        return Kind::raster;
     if (dynamic_cast<const CPrnDriverNull*>(d))
         return Kind::null;
     if (dynamic_cast<const CPrnDriverWin*>(d))
@@ -44,6 +50,8 @@ const char* Name(Kind k)
 {
     switch (k) {
     case Kind::zpl: return "ZPL";
+    case Kind::epl: return "EPL";
+    case Kind::raster: return "ESC raster";
     case Kind::null: return "page loop";
     case Kind::system: return "system driver";
     default: return "none";
@@ -60,8 +68,9 @@ TEST(DriverFactoryTable, EveryLanguageGetsADriver)
     // system driver, like every id outside the table.
     const Case cases[] = {
         {1, Kind::zpl},      {200, Kind::null},   {0, Kind::system},   {12, Kind::system},
-        {13, Kind::system},  {18, Kind::system},  {100, Kind::system}, {201, Kind::system},
-        {150, Kind::system}, {255, Kind::system}, {-1, Kind::system},  {11, Kind::system},
+        {13, Kind::system},  {18, Kind::system},  {100, Kind::raster}, {201, Kind::system},
+        {150, Kind::system}, {255, Kind::system}, {-1, Kind::system},  {11, Kind::epl},
+        {7, Kind::system},   {3, Kind::system},
     };
     for (const Case& c : cases) {
         CMXDoc doc;
@@ -209,7 +218,7 @@ TEST_F(DocumentPrintingOnCups, DriverOfTheLabelsPrinter)
         {"the same with the printer's preset language", "zebra", 1, "Y", 1, Kind::zpl},
         {"the user-defined printer's preset", "office", 0, "", 200, Kind::null},
         {"a language printed through the system driver", "office", 12, "", -1, Kind::system},
-        {"a language without a driver in this build", "zraw", 100, "", -1, Kind::system},
+        {"a language without a driver in this build", "zraw", 7, "", -1, Kind::system},
         {"a printer the catalogue does not have", "gone", 1, "", -1, Kind::zpl},
     };
     for (const Case& c : cases) {
