@@ -349,7 +349,10 @@ TEST(EplFields, InjectedDataThroughTheJobsOfEachDialect)
         LabelBuilder b(doc);
         b.Format(d.printer, d.language, kDpi, 8000, 3000, 1, 1, 1);
         b.Text(CRect(300, 200, 7000, 600), d.font, 800, data);
-        b.Barcode(CPoint(300, 1000), Sym::Code128, data, PlacementNone);
+        // The symbol's datum holds the quote, backslash, CR and LF that Code 128
+        // can encode (a NUL or bytes above 0x7F make no symbol at all).
+        const std::string symbolData = data.substr(0, data.find('\0'));
+        b.Barcode(CPoint(300, 1000), Sym::Code128, symbolData, PlacementNone);
         const std::string job = RunDocumentJob(doc);
         int fields = 0;
         for (const std::string& line : JobLines(job)) {
@@ -367,7 +370,7 @@ TEST(EplFields, InjectedDataThroughTheJobsOfEachDialect)
         EXPECT_GE(fields, 1);
         // The symbol with CR and LF in its data is a graphic, not a field without them.
         EXPECT_EQ(job.find("\nB"), std::string::npos);
-        EXPECT_NE(job.find("GM\""), std::string::npos);
+        EXPECT_NE(job.find("GM\""), std::string::npos) << EncodeCommandNotation(job);
         // Nothing but the commands the driver writes starts a line.
         for (const std::string& line : JobLines(job))
             EXPECT_NE(line.rfind("P99", 0), 0u) << EncodeCommandNotation(line);
