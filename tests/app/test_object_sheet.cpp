@@ -1,0 +1,287 @@
+// The object property sheet run through its undo action on real documents:
+// each page's controls change the object, the document saved through the
+// archive holds the new fields, and Undo / Redo give back the exact bytes.
+#include "app/action_dialogs.h"
+#include "app_support.h"
+#include "dialogs/generalpage.h"
+#include "dialogs/objectsheet.h"
+#include "dialogs/rectpage.h"
+#include "model/drawbarcode.h"
+#include "model/drawpicture.h"
+#include "model/drawtext.h"
+#include "model/mxapp.h"
+#include "print/docprinting.h"
+#include "test_action_support.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace actiontest;
+namespace C = UndoActionCodes;
+
+namespace {
+
+class SheetDialogs : public ActionDialogs {
+public:
+    bool RunObjectSheet(CDrawObj& o, DocumentView*) override { return ::RunObjectSheet(o); }
+};
+
+// A label of one printer language and resolution with its driver.
+struct SheetDoc {
+    explicit SheetDoc(int language = 1, int dpi = 203)
+    {
+        mxapptest::EnsureApplication();
+        static bool installed = (InstallDocumentPrinting(), true);
+        (void)installed;
+        CLabelFormat& f = doc.GetLabelFormat();
+        f.m_nPrinterLanguage = language;
+        f.m_nResolutionX = f.m_nResolutionY = dpi;
+        doc.CreatePrinterDriver();
+        previous = SetActionDialogs(&dialogs);
+    }
+    ~SheetDoc()
+    {
+        SetActionDialogs(previous);
+        SetModalDialogRunner(oldRunner);
+    }
+    CUndoManager& undo() { return doc.GetUndoManager(); }
+
+    // Opens the sheet on the object at the position through the property
+    // action; `answer` works the sheet, then OK (or Cancel) is pressed.
+    bool Edit(int position, const std::function<void(CObjectSheet&)>& answer, bool ok = true)
+    {
+        view.Select({position});
+        oldRunner = SetModalDialogRunner([&](QDialog& d) {
+            auto* sheet = qobject_cast<CObjectSheet*>(&d);
+            if (!sheet)
+                return int(QDialog::Rejected);
+            sheet->show();
+            answer(*sheet);
+            QTest::mouseClick(sheet->Control(ok ? DialogIds::OK : DialogIds::Cancel), Qt::LeftButton);
+            return sheet->result();
+        });
+        const bool stepped = undo().Do(new CModifyPropertyAction(20316, C::ModifyProperty, &view));
+        SetModalDialogRunner(oldRunner);
+        oldRunner = nullptr;
+        return stepped;
+    }
+
+    CMXDoc doc;
+    FakeActionView view{&doc};
+    SheetDialogs dialogs;
+    ActionDialogs* previous = nullptr;
+    ModalDialogRunner oldRunner;
+};
+
+// Brings the page to the front (it then counts as shown).
+template <class Page>
+Page* Show(CObjectSheet& sheet, Page* page)
+{
+    const int index = sheet.Tabs()->indexOf(page);
+    EXPECT_GE(index, 0);
+    sheet.SetCurrentPage(index);
+    return page;
+}
+
+void SetEdit(QWidget* w, const QString& text)
+{
+    auto* e = qobject_cast<QLineEdit*>(w);
+    ASSERT_NE(e, nullptr);
+    e->setFocus();
+    e->setText(text);
+}
+
+void Click(QWidget* w)
+{
+    auto* b = qobject_cast<QAbstractButton*>(w);
+    ASSERT_NE(b, nullptr);
+    b->click();
+}
+
+void Choose(QWidget* w, int index)
+{
+    auto* c = qobject_cast<QComboBox*>(w);
+    ASSERT_NE(c, nullptr);
+    ASSERT_LT(index, c->count());
+    c->setCurrentIndex(index);
+    emit c->activated(index);
+}
+
+QString ComboText(QWidget* w)
+{
+    auto* c = qobject_cast<QComboBox*>(w);
+    return c ? c->currentText() : QString();
+}
+
+// The document written to a file through the archive and read back.
+std::unique_ptr<CMXDoc> SaveAndReload(CMXDoc& doc)
+{
+    static mxapptest::Sandbox box;
+    const std::string path = box.Path("sheet.mxd");
+    EXPECT_TRUE(doc.OnSaveDocument(path));
+    auto back = std::make_unique<CMXDoc>();
+    EXPECT_TRUE(back->OnOpenDocument(path));
+    return back;
+}
+
+// Undo gives the bytes before the step back, Redo those after it.
+void ExpectUndoRedo(SheetDoc& d, const std::vector<uint8_t>& before, const std::vector<uint8_t>& after)
+{
+    ASSERT_TRUE(d.undo().Undo());
+    EXPECT_TRUE(DocBytes(d.doc) == before);
+    ASSERT_TRUE(d.undo().Redo());
+    EXPECT_TRUE(DocBytes(d.doc) == after);
+}
+
+struct UnitGuard {
+    explicit UnitGuard(int unit) : old(MxApp().m_nUnit) { MxApp().m_nUnit = unit; }
+    ~UnitGuard() { MxApp().m_nUnit = old; }
+    int old;
+};
+
+}  // namespace
+
+// ---- General page ----
+
+TEST(ObjectSheet, GeneralPageMovesTurnsAndFlagsThroughOneStep)
+{
+    SheetDoc d;
+    LastObjectPage() = 0;
+    d.doc.GetLabelFormat().SetSetting(266, "1");
+    CDrawRect* rect = AddRect(d.doc, CRect(1000, 1000, 2000, 1500));
+    rect->m_nRotation = 1;
+    const auto before = DocBytes(d.doc);
+    ASSERT_TRUE(d.Edit(0, [](CObjectSheet& s) {
+        auto* page = Show(s, s.GeneralPage());
+        EXPECT_EQ(ComboText(page->Control(1817)), "0");  // rotation 1 in a view turned once
+        EXPECT_FALSE(page->Control(1818)->isVisibleTo(page));  // no mirror for rectangles
+        EXPECT_FALSE(page->Control(1813)->isEnabled());
+        SetEdit(page->Control(1804), "12.50");
+        SetEdit(page->Control(1803), "3");
+        Choose(page->Control(1817), 1);  // 90: absolute rotation 2
+        Choose(page->Control(1819), 0);  // opaque
+        Click(page->Control(1810));
+        EXPECT_TRUE(qobject_cast<QCheckBox*>(page->Control(1810))->isChecked());
+        qobject_cast<QPlainTextEdit*>(page->Control(1800))->setPlainText("first\nsecond");
+    }));
+    const auto after = DocBytes(d.doc);
+    ExpectUndoRedo(d, before, after);
+    auto back = SaveAndReload(d.doc);
+    const CDrawObj* o = back->GetObjectAt(0);
+    EXPECT_EQ(o->m_nRotation, 2);
+    EXPECT_EQ(o->GetNormalizedPosition().left, 1500);  // moved to 12.5, 3 mm, then turned about its centre
+    EXPECT_EQ(o->GetNormalizedPosition().top, 50);
+    EXPECT_EQ(o->m_bTransparent, 0);
+    EXPECT_TRUE(o->IsNoPrint());
+    EXPECT_EQ(o->m_strComment, "first\nsecond");
+    EXPECT_EQ(o->GetObjectProperty(270), "0");
+    EXPECT_EQ(o->GetObjectProperty(271), "0");
+}
+
+TEST(ObjectSheet, GeneralPageCases)
+{
+    {  // A locked object opens with its position edits disabled; clearing the lock enables them.
+        SheetDoc d;
+        CDrawRect* rect = AddRect(d.doc, CRect(0, 0, 500, 500));
+        rect->m_nFlags |= DrawObjLocked;
+        d.Edit(0, [](CObjectSheet& s) {
+            auto* page = Show(s, s.GeneralPage());
+            EXPECT_FALSE(page->Control(1804)->isEnabled());
+            EXPECT_FALSE(page->Control(1803)->isEnabled());
+            Click(page->Control(1809));
+            EXPECT_TRUE(page->Control(1804)->isEnabled());
+            EXPECT_TRUE(page->Control(1803)->isEnabled());
+        }, false);
+    }
+    {  // A position typed in inches.
+        SheetDoc d;
+        UnitGuard inches(1);
+        AddRect(d.doc, CRect(0, 0, 500, 500));
+        ASSERT_TRUE(d.Edit(0, [](CObjectSheet& s) {
+            auto* page = Show(s, s.GeneralPage());
+            SetEdit(page->Control(1804), "1.5");
+        }));
+        EXPECT_EQ(d.doc.GetObjectAt(0)->m_position.left, MulDiv(MxTruncToInt(1.5 * 25.402 * 10000), 1, 100));
+    }
+    {  // Opened and closed unchanged: the rectangle gains properties 270 and 271 as "0".
+        SheetDoc d;
+        AddRect(d.doc, CRect(0, 0, 500, 500));
+        ASSERT_TRUE(d.Edit(0, [](CObjectSheet& s) { Show(s, s.GeneralPage()); }));
+        EXPECT_EQ(d.doc.GetObjectAt(0)->GetObjectProperty(270), "0");
+        EXPECT_EQ(d.doc.GetObjectAt(0)->GetObjectProperty(271), "0");
+        // Again unchanged: now nothing differs and no step is left.
+        const int steps = d.undo().GetCount();
+        EXPECT_FALSE(d.Edit(0, [](CObjectSheet& s) { Show(s, s.GeneralPage()); }));
+        EXPECT_EQ(d.undo().GetCount(), steps);
+    }
+    {  // Cancel writes nothing.
+        SheetDoc d;
+        AddRect(d.doc, CRect(0, 0, 500, 500));
+        const auto before = DocBytes(d.doc);
+        EXPECT_FALSE(d.Edit(0, [](CObjectSheet& s) {
+            SetEdit(Show(s, s.GeneralPage())->Control(1804), "30");
+        }, false));
+        EXPECT_EQ(DocBytes(d.doc), before);
+    }
+}
+
+// ---- Graphics page ----
+
+TEST(ObjectSheet, GraphicsPageLinesAndRectangles)
+{
+    {  // An oblique line keeps its angle and start corner when its length doubles.
+        SheetDoc d;
+        AddLine(d.doc, CRect(1000, 1000, 4000, 5000), LineFalling);  // 30 x 40 mm: 50 mm
+        AddLine(d.doc, CRect(1000, 1000, 4000, 5000), LineRising);
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(d.Edit(i, [](CObjectSheet& s) {
+                auto* page = Show(s, s.GraphicsPage());
+                EXPECT_EQ(qobject_cast<QLineEdit*>(page->Control(1600))->text(), "50.00");
+                EXPECT_FALSE(page->Control(1622)->isEnabled());
+                SetEdit(page->Control(1600), "100");
+            }));
+        EXPECT_EQ(d.doc.GetObjectAt(0)->m_position, CRect(1000, 1000, 7000, 9000));
+        EXPECT_EQ(d.doc.GetObjectAt(1)->m_position, CRect(-2000, 1000, 4000, 9000));
+    }
+    {  // A line without extent gets its new length along x instead of a zero divisor.
+        SheetDoc d;
+        AddLine(d.doc, CRect(1000, 1000, 1000, 1000), LineFalling);
+        ASSERT_TRUE(d.Edit(0, [](CObjectSheet& s) { SetEdit(Show(s, s.GraphicsPage())->Control(1600), "20"); }));
+        EXPECT_EQ(d.doc.GetObjectAt(0)->m_position, CRect(1000, 1000, 3000, 1000));
+    }
+    {  // Thickness 0 is stored as 1; no colour printer: fill off and disabled, stored unfilled.
+        SheetDoc d;
+        CDrawRect* rect = AddRect(d.doc, CRect(0, 0, 1000, 1000));
+        rect->m_bFill = 1;
+        rect->m_nShape = RectRounded;
+        const auto before = DocBytes(d.doc);
+        ASSERT_TRUE(d.Edit(0, [](CObjectSheet& s) {
+            auto* page = Show(s, s.GraphicsPage());
+            EXPECT_FALSE(page->Control(1615)->isEnabled());
+            EXPECT_FALSE(qobject_cast<QCheckBox*>(page->Control(1615))->isChecked());
+            EXPECT_FALSE(page->Control(1616)->isEnabled());
+            EXPECT_FALSE(page->Control(1602)->isEnabled());  // no round shapes on this printer
+            EXPECT_EQ(ComboText(page->Control(1602)), "Rectangle");
+            SetEdit(page->Control(1614), "0");
+            SetEdit(page->Control(1613), "25");
+            SetEdit(page->Control(1612), "12.5");
+        }));
+        const auto after = DocBytes(d.doc);
+        ExpectUndoRedo(d, before, after);
+        auto back = SaveAndReload(d.doc);
+        auto* r = static_cast<CDrawRect*>(back->GetObjectAt(0));
+        EXPECT_EQ(r->m_nThickness, 1);
+        EXPECT_EQ(r->m_bFill, 0);
+        EXPECT_EQ(r->m_nShape, RectRounded);
+        EXPECT_EQ(r->m_position, CRect(0, 0, 2500, 1250));
+    }
+}
