@@ -237,7 +237,8 @@ void CObjectSheet::AddPagesForObject(ObjectSheetRecord& record)
     switch (obj->GetType()) {
     case DrawObjBarcode:
         AddObjectPage(m_pBarcode);
-        if (static_cast<CDrawBarcode*>(obj)->m_nPlacement > PlacementNone)
+        if (BarcodeShowsOwnText(obj->GetType() == DrawObjBarcode ? static_cast<CDrawBarcode*>(obj)->m_nSymbology : 0,
+                                static_cast<CDrawBarcode*>(obj)->m_nPlacement))
             AddObjectPage(m_pFont);
         break;
     case DrawObjText:

@@ -3,6 +3,8 @@
 // archive holds the new fields, and Undo / Redo give back the exact bytes.
 #include "app/action_dialogs.h"
 #include "app_support.h"
+#include "dialogs/barcodepage.h"
+#include "dialogs/fontpage.h"
 #include "dialogs/generalpage.h"
 #include "dialogs/objectsheet.h"
 #include "dialogs/rectpage.h"
@@ -12,6 +14,7 @@
 #include "model/mxapp.h"
 #include "print/docprinting.h"
 #include "test_action_support.h"
+#include "support/zxing_decode.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -140,6 +143,45 @@ void ExpectUndoRedo(SheetDoc& d, const std::vector<uint8_t>& before, const std::
     EXPECT_TRUE(DocBytes(d.doc) == before);
     ASSERT_TRUE(d.undo().Redo());
     EXPECT_TRUE(DocBytes(d.doc) == after);
+}
+
+CDrawBarcode* AddBarcode(CMXDoc& doc, int symbology, const std::string& data, int placement = PlacementBelow)
+{
+    auto* b = new CDrawBarcode(CRect(500, 500, 3000, 2000));
+    b->m_nSymbology = symbology;
+    b->m_nPlacement = placement;
+    doc.AddObject(b);
+    auto* v = new CVariable(data);
+    doc.AddVariable(v);
+    b->LinkVariable(v);
+    b->Refresh();
+    return b;
+}
+
+// The shortest run of equal pixels across the middle row of a symbol,
+// inside its outer edges: the module width in dots.
+int NarrowestRun(const barcode::MonoBitmap& bmp)
+{
+    int best = INT_MAX;
+    for (int y : {bmp.height() / 3, bmp.height() / 2}) {
+        int first = -1, last = -1;
+        for (int x = 0; x < bmp.width(); ++x)
+            if (bmp.isDark(x, y)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        int run = 1;
+        for (int x = first + 1; x <= last; ++x) {
+            if (bmp.isDark(x, y) == bmp.isDark(x - 1, y)) {
+                ++run;
+            } else {
+                best = std::min(best, run);
+                run = 1;
+            }
+        }
+    }
+    return best;
 }
 
 struct UnitGuard {
@@ -283,5 +325,50 @@ TEST(ObjectSheet, GraphicsPageLinesAndRectangles)
         EXPECT_EQ(r->m_bFill, 0);
         EXPECT_EQ(r->m_nShape, RectRounded);
         EXPECT_EQ(r->m_position, CRect(0, 0, 2500, 1250));
+    }
+}
+
+// ---- Barcode page ----
+
+TEST(ObjectSheet, BarcodePageSymbologyAndModuleWidthDecode)
+{
+    struct Case {
+        int symbology;
+        const char* data;
+        const char* format;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1, "ABC-123", "Code39", "ABC-123"},
+        {2, "Hello 128", "Code128", "Hello 128"},
+        {3, "590123412345", "EAN-13", "5901234123457"},
+        {4, "12345678", "ITF", "12345678"},
+        {5, "CODE 93", "Code93", "CODE 93"},
+        {10, "PDF417 on the page", "PDF417", "PDF417 on the page"},
+        {11, "QR on the page", "QRCode", "QR on the page"},
+        {20, "Matrix 2026", "DataMatrix", "Matrix 2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbology);
+        SheetDoc d;
+        AddBarcode(d.doc, 1, c.data);
+        const auto before = DocBytes(d.doc);
+        ASSERT_TRUE(d.Edit(0, [&](CObjectSheet& s) {
+            auto* page = Show(s, s.BarcodePage());
+            auto* type = qobject_cast<QComboBox*>(page->Control(1215));
+            Choose(type, type->findData(c.symbology));
+            Choose(page->Control(1216), 2);  // 3 dots
+        }));
+        auto* b = static_cast<CDrawBarcode*>(d.doc.GetObjectAt(0));
+        EXPECT_EQ(b->m_nSymbology, c.symbology);
+        EXPECT_EQ(b->m_nModuleWidth, MulDiv(3, 100000, 203));
+        const barcode::MonoBitmap bmp = b->MakeBarcodeSymbol(b->GetDataText(0), 0, 0, 0, -1, -1);
+        mxtest::DecodeOptions opt;
+        opt.format = c.format;
+        const auto result = mxtest::DecodeBitmap(bmp, opt);
+        EXPECT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.text, c.expected);
+        EXPECT_EQ(NarrowestRun(bmp), 3);
+        ExpectUndoRedo(d, before, DocBytes(d.doc));
     }
 }
