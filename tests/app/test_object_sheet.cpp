@@ -372,3 +372,141 @@ TEST(ObjectSheet, BarcodePageSymbologyAndModuleWidthDecode)
         ExpectUndoRedo(d, before, DocBytes(d.doc));
     }
 }
+
+TEST(ObjectSheet, BarcodePageCases)
+{
+    {  // The option table: what each symbology shows of its stored options.
+        struct Case {
+            int symbology;
+            int placement;
+            std::function<void(CDrawBarcode&)> set;
+            const char* check;  // caption of the option box ("" hidden)
+            bool checked;
+            const char* other;  // the Other list's selection ("" hidden)
+        };
+        const Case cases[] = {
+            {1, 3, [](CDrawBarcode& b) { b.m_nCheckOption = 2; b.m_bStartStopShown = 1; }, "&Show Start/Stop", true,
+             "Module 43"},
+            {2, 3, [](CDrawBarcode& b) { b.m_nCodeSet = 4; }, "EAN/&UCC 128", false, "Auto"},
+            {3, 0, [](CDrawBarcode& b) { b.m_nAddOnKind = 2; }, "Add On Plu&s", true, "Add On 5"},
+            {4, 3, [](CDrawBarcode& b) { b.m_nCheckOption = 1; }, "&Check Code", true, ""},
+            {5, 3, [](CDrawBarcode&) {}, "", false, ""},
+            {9, 3, [](CDrawBarcode& b) { b.m_nCheckOption = 3; }, "Start/Stop &Visible", false, "Library Check Code"},
+            {9, 3, [](CDrawBarcode& b) { b.m_nCheckOption = 2; }, "Start/Stop &Visible", false, "Module 10"},
+            {11, 1, [](CDrawBarcode& b) { b.m_nQrLevel = 2; }, "&Model2", true, "Q"},
+            {20, 1, [](CDrawBarcode&) {}, "&White on Black", false, "ECC 200"},
+            {23, 3, [](CDrawBarcode& b) { b.m_nItf14BearerType = 0; }, "&Check Code", true, "None"},
+            {24, 3, [](CDrawBarcode& b) { b.m_nDataBarType = 2; }, "Hol&d To GS1 Specifcations", false, "Stacked"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.symbology << " " << c.other);
+            SheetDoc d;
+            CDrawBarcode* b = AddBarcode(d.doc, c.symbology, c.symbology == 3 ? "590123412345" : "12345678", c.placement);
+            c.set(*b);
+            const auto before = DocBytes(d.doc);
+            d.Edit(0, [&](CObjectSheet& s) {
+                auto* page = Show(s, s.BarcodePage());
+                auto* check = qobject_cast<QCheckBox*>(page->Control(1205));
+                EXPECT_EQ(check->isVisibleTo(page), *c.check != 0);
+                if (*c.check) {
+                    EXPECT_EQ(check->text(), c.check);
+                    EXPECT_EQ(check->isChecked(), c.checked);
+                }
+                EXPECT_EQ(page->Control(1211)->isVisibleTo(page), *c.other != 0);
+                if (*c.other)
+                    EXPECT_EQ(ComboText(page->Control(1211)), c.other);
+                if (c.symbology == 23) {  // no bearer: thickness and quiet zone hidden
+                    EXPECT_FALSE(page->Control(1223)->isVisibleTo(page));
+                    EXPECT_FALSE(page->Control(1224)->isVisibleTo(page));
+                }
+                if (c.symbology == 24) {  // stacked: the separator, no segments
+                    EXPECT_TRUE(page->Control(1223)->isVisibleTo(page));
+                    EXPECT_FALSE(page->Control(1224)->isVisibleTo(page));
+                }
+                if (c.symbology == 11 || c.symbology == 20) {  // 2D: no height, placement None only
+                    EXPECT_FALSE(page->Control(1203)->isVisibleTo(page));
+                    EXPECT_FALSE(page->Control(1207)->isEnabled());
+                    EXPECT_EQ(ComboText(page->Control(1207)), "None");
+                }
+            });
+            // Nothing touched: the stored options stay (a code set that cannot be chosen too).
+            auto* after = static_cast<CDrawBarcode*>(d.doc.GetObjectAt(0));
+            EXPECT_EQ(after->m_nCheckOption, b->m_nCheckOption);
+            if (c.symbology == 2)
+                EXPECT_EQ(after->m_nCodeSet, 4);
+            if (c.symbology == 3)
+                EXPECT_EQ(after->m_nAddOnKind, 2);
+        }
+    }
+    {  // X dimension list by the driver's largest width; the ratio list in whole dots.
+        SheetDoc d;
+        CDrawBarcode* b = AddBarcode(d.doc, 1, "12345678");
+        b->m_nModuleWidth = 1000;
+        b->m_nRatio = 250;
+        const int n = d.doc.GetDriverCapability(10, 1);
+        ASSERT_GT(n, 2);
+        d.Edit(0, [&](CObjectSheet& s) {
+            auto* page = Show(s, s.BarcodePage());
+            auto* xdim = qobject_cast<QComboBox*>(page->Control(1216));
+            EXPECT_EQ(xdim->count(), n);
+            EXPECT_EQ(xdim->currentIndex(), 1);  // MulDiv(1000, 203, 100000) = 2 dots
+            Choose(xdim, 2);
+            auto* ratio = qobject_cast<QComboBox*>(page->Control(1202));
+            QStringList texts;
+            for (int i = 0; i < ratio->count(); ++i)
+                texts << ratio->itemText(i);
+            EXPECT_EQ(texts, (QStringList{"2.00", "2.33", "2.67", "3.00"}));
+            EXPECT_EQ(ratio->currentIndex(), 2);
+        });
+        EXPECT_EQ(static_cast<CDrawBarcode*>(d.doc.GetObjectAt(0))->m_nRatio, 267);
+    }
+    {  // A module width beyond the list shows the widest entry, never "no selection" (width 0).
+        SheetDoc d;
+        CDrawBarcode* b = AddBarcode(d.doc, 1, "12345678");
+        b->m_nModuleWidth = 90000;
+        const int n = d.doc.GetDriverCapability(10, 1);
+        d.Edit(0, [&](CObjectSheet& s) {
+            auto* xdim = qobject_cast<QComboBox*>(Show(s, s.BarcodePage())->Control(1216));
+            EXPECT_EQ(xdim->currentIndex(), n - 1);
+        });
+        EXPECT_EQ(static_cast<CDrawBarcode*>(d.doc.GetObjectAt(0))->m_nModuleWidth, MulDiv(n, 100000, 203));
+    }
+    {  // Placement Below to None removes the Font page; Above adds it again after General.
+        SheetDoc d;
+        AddBarcode(d.doc, 1, "12345678", PlacementDefault);
+        LastObjectPage() = 0;
+        ASSERT_TRUE(d.Edit(0, [&](CObjectSheet& s) {
+            EXPECT_EQ(s.PageCount(), 2);
+            auto* page = Show(s, s.BarcodePage());
+            Choose(page->Control(1207), 3);  // Below
+            EXPECT_EQ(s.PageCount(), 3);
+            EXPECT_EQ(s.Page(2), s.FontPage());
+            Choose(page->Control(1207), 1);  // None
+            EXPECT_EQ(s.PageCount(), 2);
+            Choose(page->Control(1207), 2);  // Above
+            EXPECT_EQ(s.PageCount(), 3);
+            EXPECT_EQ(s.Page(2), s.FontPage());
+        }));
+        d.Edit(0, [&](CObjectSheet& s) {
+            ASSERT_EQ(s.PageCount(), 3);
+            EXPECT_EQ(s.Page(1), s.FontPage());  // the next sheet has Font before General
+        }, false);
+    }
+    {  // A height below 1 mm is rewritten as 1 mm; the spin never goes below it.
+        SheetDoc d;
+        AddBarcode(d.doc, 1, "12345678");
+        ASSERT_TRUE(d.Edit(0, [&](CObjectSheet& s) {
+            auto* page = Show(s, s.BarcodePage());
+            auto* height = qobject_cast<QLineEdit*>(page->Control(1203));
+            SetEdit(height, "0.4");
+            emit height->editingFinished();
+            EXPECT_EQ(height->text(), "1.00");
+            auto* spin = qobject_cast<QAbstractSpinBox*>(page->Control(1226));
+            spin->stepBy(-3);
+            EXPECT_EQ(height->text(), "1.00");
+            spin->stepBy(4);
+            EXPECT_EQ(height->text(), "5.00");
+        }));
+        EXPECT_EQ(static_cast<CDrawBarcode*>(d.doc.GetObjectAt(0))->m_nBarHeight, 500);
+    }
+}
