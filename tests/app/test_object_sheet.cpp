@@ -7,7 +7,10 @@
 #include "dialogs/fontpage.h"
 #include "dialogs/generalpage.h"
 #include "dialogs/objectsheet.h"
+#include "dialogs/fontcontrols.h"
 #include "dialogs/rectpage.h"
+#include "dialogs/textpage.h"
+#include "model/fontcatalog.h"
 #include "model/drawbarcode.h"
 #include "model/drawpicture.h"
 #include "model/drawtext.h"
@@ -49,6 +52,8 @@ struct SheetDoc {
         f.m_nPrinterLanguage = language;
         f.m_nResolutionX = f.m_nResolutionY = dpi;
         doc.CreatePrinterDriver();
+        doc.GetFontCatalog().EnumerateFonts();
+        doc.GetFontCatalog().AddDeviceFonts(language, dpi, "");
         previous = SetActionDialogs(&dialogs);
     }
     ~SheetDoc()
@@ -183,6 +188,22 @@ int NarrowestRun(const barcode::MonoBitmap& bmp)
     }
     return best;
 }
+
+CDrawText* AddText(CMXDoc& doc, const std::string& data, const std::string& face, int mode = TextSingleLine)
+{
+    auto* t = new CDrawText(CRect(500, 500, 4000, 1000));
+    t->m_strFace = face;
+    t->m_nSize = 1200;
+    t->m_nLayoutMode = mode;
+    doc.AddObject(t);
+    auto* v = new CVariable(data);
+    doc.AddVariable(v);
+    t->LinkVariable(v);
+    t->Refresh();
+    return t;
+}
+
+constexpr const char* kTrueTypeFace = "DejaVu Sans";
 
 struct UnitGuard {
     explicit UnitGuard(int unit) : old(MxApp().m_nUnit) { MxApp().m_nUnit = unit; }
@@ -508,5 +529,210 @@ TEST(ObjectSheet, BarcodePageCases)
             EXPECT_EQ(height->text(), "5.00");
         }));
         EXPECT_EQ(static_cast<CDrawBarcode*>(d.doc.GetObjectAt(0))->m_nBarHeight, 500);
+    }
+}
+
+// ---- Display page ----
+
+TEST(ObjectSheet, DisplayPageLayouts)
+{
+    {  // Single line, Center: width disabled, no dock list; Full enables the width and shows the docks.
+        SheetDoc d;
+        CDrawText* t = AddText(d.doc, "Label text", kTrueTypeFace);
+        t->m_nAlignment = 2;
+        const auto before = DocBytes(d.doc);
+        ASSERT_TRUE(d.Edit(0, [](CObjectSheet& s) {
+            auto* page = Show(s, s.DisplayPage());
+            EXPECT_FALSE(page->Control(1404)->isEnabled());
+            EXPECT_FALSE(page->Control(1422)->isVisibleTo(page));
+            Choose(page->Control(1400), 3);
+            EXPECT_TRUE(page->Control(1404)->isEnabled());
+            auto* dock = qobject_cast<QComboBox*>(page->Control(1422));
+            EXPECT_TRUE(dock->isVisibleTo(page));
+            ASSERT_EQ(dock->count(), 4);
+            EXPECT_EQ(dock->itemText(0), "Adjust");
+            EXPECT_EQ(dock->itemText(3), "Right");
+            Choose(dock, 2);
+            SetEdit(page->Control(1404), "50");
+        }));
+        auto* after = static_cast<CDrawText*>(d.doc.GetObjectAt(0));
+        EXPECT_EQ(after->m_nAlignment, 3);
+        EXPECT_EQ(after->GetObjectProperty(289), "2");
+        ExpectUndoRedo(d, before, DocBytes(d.doc));
+        auto back = SaveAndReload(d.doc);
+        EXPECT_EQ(static_cast<CDrawText*>(back->GetObjectAt(0))->m_nAlignment, 3);
+        EXPECT_EQ(back->GetObjectAt(0)->GetObjectProperty(289), "2");
+    }
+    {  // The arc is held to 0..360.
+        const std::pair<const char*, const char*> arcs[] = {{"400", "360"}, {"-5", "0"}, {"180", "180"}};
+        for (const auto& [typed, stored] : arcs) {
+            SheetDoc d(0, 300);
+            AddText(d.doc, "Round", kTrueTypeFace, 2);
+            ASSERT_TRUE(d.Edit(0, [&](CObjectSheet& s) { SetEdit(Show(s, s.DisplayPage())->Control(1406), typed); }));
+            EXPECT_EQ(d.doc.GetObjectAt(0)->GetObjectProperty(276), stored);
+        }
+    }
+    {  // A circle text in a resident font of a native label opens as single line, Circle disabled.
+        SheetDoc d;
+        AddText(d.doc, "Round", "Zebra Font A", 2);
+        ASSERT_TRUE(d.Edit(0, [](CObjectSheet& s) {
+            auto* page = Show(s, s.DisplayPage());
+            EXPECT_FALSE(page->Control(1417)->isEnabled());
+            EXPECT_TRUE(qobject_cast<QAbstractButton*>(page->Control(1407))->isChecked());
+        }));
+        EXPECT_EQ(static_cast<CDrawText*>(d.doc.GetObjectAt(0))->m_nLayoutMode, 1);
+    }
+    {  // Custom gap shows its edit; back to Double Line hides it and the typed gap is stored.
+        SheetDoc d;
+        AddText(d.doc, "Lines", kTrueTypeFace, 0);
+        ASSERT_TRUE(d.Edit(0, [](CObjectSheet& s) {
+            auto* page = Show(s, s.DisplayPage());
+            Choose(page->Control(1405), 3);
+            EXPECT_TRUE(page->Control(1406)->isVisibleTo(page));
+            SetEdit(page->Control(1406), "2.5");
+            Choose(page->Control(1405), 2);
+            EXPECT_FALSE(page->Control(1406)->isVisibleTo(page));
+        }));
+        auto* t = static_cast<CDrawText*>(d.doc.GetObjectAt(0));
+        EXPECT_EQ(t->m_nLineGapKind, 2);
+        EXPECT_EQ(t->m_nLineGap, 250);
+    }
+    {  // A text turned 90 degrees shows its height as the width.
+        SheetDoc d;
+        CDrawText* t = AddText(d.doc, "Up", kTrueTypeFace);
+        t->m_nRotation = 1;
+        t->m_position = CRect(0, 0, 700, 3300);
+        t->m_nAlignment = 3;
+        d.Edit(0, [](CObjectSheet& s) {
+            EXPECT_EQ(qobject_cast<QLineEdit*>(Show(s, s.DisplayPage())->Control(1404))->text(), "33.00");
+        }, false);
+    }
+}
+
+// ---- Font page ----
+
+TEST(ObjectSheet, FontPageSizesStretchAndResidentFonts)
+{
+    {  // TrueType sizes are held to 3..1024 pt; 42 pt shows its text with no entry.
+        const std::pair<const char*, int> sizes[] = {{"2000", 102400}, {"1", 300}, {"10.5", 1050}};
+        for (const auto& [typed, stored] : sizes) {
+            SheetDoc d;
+            AddText(d.doc, "Sized", kTrueTypeFace);
+            ASSERT_TRUE(d.Edit(0, [&](CObjectSheet& s) {
+                auto* size = qobject_cast<QComboBox*>(Show(s, s.FontPage())->Control(1102));
+                size->setEditText(typed);
+            }));
+            EXPECT_EQ(static_cast<CDrawText*>(d.doc.GetObjectAt(0))->m_nSize, stored);
+        }
+        SheetDoc d;
+        AddText(d.doc, "Sized", kTrueTypeFace)->m_nSize = 4200;
+        d.Edit(0, [](CObjectSheet& s) {
+            auto* size = qobject_cast<QComboBox*>(Show(s, s.FontPage())->Control(1102));
+            EXPECT_EQ(size->currentText(), "42.0");
+            EXPECT_EQ(size->currentIndex(), -1);
+        }, false);
+    }
+    {  // Stretch steps of a TrueType face.
+        const std::pair<const char*, const char*> steps[] = {
+            {"1.50", "1.60"}, {"1.60", "1.80"}, {"9.90", "10.00"}, {"10.00", "10.00"}};
+        SheetDoc d;
+        AddText(d.doc, "Wide", kTrueTypeFace);
+        d.Edit(0, [&](CObjectSheet& s) {
+            auto* page = Show(s, s.FontPage());
+            auto* edit = qobject_cast<QLineEdit*>(page->Control(1107));
+            for (const auto& [from, to] : steps) {
+                edit->setText(from);
+                qobject_cast<QAbstractSpinBox*>(page->Control(1111))->stepBy(1);
+                EXPECT_EQ(edit->text(), to) << from;
+            }
+        }, false);
+    }
+    {  // A resident font magnified from 9 dots at 203 dpi: 10 pt snaps to 3 x 9 dots (9.6 pt).
+        SheetDoc d;
+        AddText(d.doc, "Dots", "Zebra Font A");
+        ASSERT_TRUE(d.Edit(0, [](CObjectSheet& s) {
+            auto* page = Show(s, s.FontPage());
+            auto* size = qobject_cast<QComboBox*>(page->Control(1102));
+            size->setFocus();
+            size->setEditText("10");
+            emit size->lineEdit()->editingFinished();
+            EXPECT_GE(size->currentIndex(), 0);
+            EXPECT_EQ(size->currentText().left(3), "9.6");
+        }));
+        const int size = static_cast<CDrawText*>(d.doc.GetObjectAt(0))->m_nSize;
+        EXPECT_EQ(size, MulDiv(27 * 7200, 1, 203));  // 27 dots in 1/100 pt
+    }
+    {  // From a TrueType face to a resident font: underline and strike-out off, gap emptied,
+       // white on black only where the printer prints it.
+        SheetDoc d;
+        CDrawText* t = AddText(d.doc, "Switch", kTrueTypeFace);
+        t->m_bUnderline = 1;
+        t->m_bStrikeOut = 1;
+        t->m_nStyle = 4 | 1;
+        const bool reverse = d.doc.GetDriverCapability(3) == 1;
+        ASSERT_TRUE(d.Edit(0, [&](CObjectSheet& s) {
+            auto* page = Show(s, s.FontPage());
+            auto* names = qobject_cast<QComboBox*>(page->Control(1100));
+            EXPECT_TRUE(page->Sample()->HasSampleFont());
+            EXPECT_EQ(page->Sample()->SampleFont().lfWeight, 700);  // white on black keeps the sample bold
+            Choose(names, names->findText("Zebra Font B"));
+            EXPECT_FALSE(page->Control(1105)->isEnabled());
+            EXPECT_FALSE(page->Control(1104)->isEnabled());
+            EXPECT_TRUE(qobject_cast<QLineEdit*>(page->Control(1112))->text().isEmpty());
+            EXPECT_EQ(page->Control(1106)->isEnabled(), reverse);
+        }));
+        t = static_cast<CDrawText*>(d.doc.GetObjectAt(0));
+        EXPECT_EQ(t->m_strFace, "Zebra Font B");
+        EXPECT_EQ(t->m_bUnderline, 0);
+        EXPECT_EQ(t->m_bStrikeOut, 0);
+        EXPECT_EQ((t->m_nStyle & 4) != 0, reverse);
+    }
+}
+
+TEST(ObjectSheet, FontControls)
+{
+    mxapptest::EnsureApplication();
+    {  // Filters: resident fonts only on a native label; none through the system driver.
+        SheetDoc native;
+        CFontNameCombo names;
+        names.Fill(&native.doc.GetFontCatalog(), 2);
+        EXPECT_GT(names.count(), 0);
+        for (int i = 0; i < names.count(); ++i)
+            EXPECT_EQ(names.itemData(i).toInt(), FontKindDevice);
+        SheetDoc gdi(0, 300);
+        names.Fill(&gdi.doc.GetFontCatalog(), 2);
+        EXPECT_EQ(names.count(), 0);
+        names.Fill(&gdi.doc.GetFontCatalog(), 1);
+        EXPECT_GT(names.count(), 0);
+        names.Fill(&gdi.doc.GetFontCatalog(), 7);
+        EXPECT_EQ(names.count(), 0);
+    }
+    {  // Samples by charset; a font that cannot be made keeps the previous sample; a wide one starts left.
+        EXPECT_EQ(CFontSampleStatic::GetSampleText(136), QString::fromUtf8("繁體中文ABCD0123"));
+        EXPECT_EQ(CFontSampleStatic::GetSampleText(134), QString::fromUtf8("简体中文ABCD0123"));
+        EXPECT_EQ(CFontSampleStatic::GetSampleText(0), "ABCDefgh0123");
+        CFontSampleStatic sample;
+        sample.resize(300, 40);
+        LOGFONT f;
+        std::strcpy(f.lfFaceName, "WenQuanYi Micro Hei");
+        f.lfHeight = -16;
+        f.lfCharSet = 136;
+        sample.SetSampleFont(f, 0);
+        EXPECT_GT(sample.TextOrigin().x(), 0);  // centred
+        LOGFONT none;
+        sample.SetSampleFont(none, 0);
+        EXPECT_EQ(sample.SampleFont().lfCharSet, 136);
+        f.lfHeight = -60;
+        sample.SetSampleFont(f, 0);
+        sample.resize(120, 80);
+        EXPECT_EQ(sample.TextOrigin().x(), 0);
+        QImage shot(sample.size(), QImage::Format_RGB32);
+        shot.fill(Qt::white);
+        sample.render(&shot);
+        int dark = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 50);  // the CJK sample is drawn, not boxes of nothing
     }
 }
