@@ -6,6 +6,8 @@
 #include "dialogs/barcodepage.h"
 #include "dialogs/fontpage.h"
 #include "dialogs/generalpage.h"
+#include "dialogs/picturepage.h"
+#include "dialogs/previewpicturedlg.h"
 #include "dialogs/objectsheet.h"
 #include "dialogs/fontcontrols.h"
 #include "dialogs/rectpage.h"
@@ -735,4 +737,158 @@ TEST(ObjectSheet, FontControls)
                 dark += qGray(shot.pixel(x, y)) < 128;
         EXPECT_GT(dark, 50);  // the CJK sample is drawn, not boxes of nothing
     }
+}
+
+// ---- Picture page ----
+
+namespace {
+std::string WritePicture(const std::string& name, int w, int h)
+{
+    static mxapptest::Sandbox box;
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    for (int x = 0; x < w; x += 4)
+        for (int y = 0; y < h; ++y)
+            img.setPixel(x, y, qRgb(0, 0, 0));
+    const std::string path = box.Path(name);
+    EXPECT_TRUE(img.save(QString::fromStdString(path)));
+    return path;
+}
+
+CDrawPicture* AddPicture(CMXDoc& doc, int w, int h, int naturalW, int naturalH, int mode, int keep)
+{
+    auto* p = new CDrawPicture(CRect(1000, 1000, 1000 + w, 1000 + h));
+    p->m_nSource = PictureLinked;
+    p->m_nNaturalWidth = naturalW;
+    p->m_nNaturalHeight = naturalH;
+    p->m_nSizeMode = mode;
+    p->m_bKeepProportion = keep;
+    doc.AddObject(p);
+    return p;
+}
+
+QString EditText(QWidget* w)
+{
+    auto* e = qobject_cast<QLineEdit*>(w);
+    return e ? e->text() : QString();
+}
+}  // namespace
+
+TEST(ObjectSheet, PicturePageSizes)
+{
+    {  // A 100 x 50 mm picture in a 50 x 50 mm object, Scale with Keep Proportion: 50 x 25 mm.
+        SheetDoc d;
+        AddPicture(d.doc, 5000, 5000, 10000, 5000, PictureKeepScale, 1);
+        d.Edit(0, [](CObjectSheet& s) {
+            auto* page = Show(s, s.PicturePage());
+            EXPECT_EQ(EditText(page->Control(1304)), "50.00");
+            EXPECT_EQ(EditText(page->Control(1305)), "25.00");
+            // Original Size: the fields off, Keep Proportion checked, the picture's size at 100 %.
+            Choose(page->Control(1314), 0);
+            EXPECT_FALSE(page->Control(1304)->isEnabled());
+            EXPECT_FALSE(page->Control(1311)->isEnabled());
+            EXPECT_TRUE(qobject_cast<QCheckBox*>(page->Control(1311))->isChecked());
+            EXPECT_EQ(EditText(page->Control(1304)), "100.00");
+            EXPECT_EQ(EditText(page->Control(1300)), "100");
+            EXPECT_EQ(EditText(page->Control(1301)), "100");
+        }, false);
+    }
+    {  // Typed sizes follow the proportion; 0 changes nothing; an unreadable file changes nothing.
+        SheetDoc d;
+        const std::string file = WritePicture("typed.png", 200, 100);
+        CDrawPicture* pic = AddPicture(d.doc, 4000, 2000, 0, 0, PictureKeepScale, 1);
+        pic->m_strPath = file;
+        pic->Refresh();
+        const int pw = pic->m_nNaturalWidth;
+        const int ph = pic->m_nNaturalHeight;
+        ASSERT_GT(pw, 0);
+        const auto before = DocBytes(d.doc);
+        ASSERT_TRUE(d.Edit(0, [&](CObjectSheet& s) {
+            auto* page = Show(s, s.PicturePage());
+            const int w = page->Data().width;
+            auto* width = qobject_cast<QLineEdit*>(page->Control(1304));
+            width->setText("0");
+            emit width->textEdited("0");
+            EXPECT_EQ(page->Data().width, w);
+            EXPECT_FALSE(page->LoadPicture("/nonexistent/picture.png"));
+            EXPECT_EQ(page->Data().pictureWidth, pw);
+            auto* percent = qobject_cast<QLineEdit*>(page->Control(1300));
+            percent->setText("150");
+            emit percent->textEdited("150");
+            EXPECT_EQ(page->Data().width, MulDiv(pw, 150, 100));
+            EXPECT_EQ(page->Data().height, MulDiv(ph, MulDiv(pw, 150, 100), pw));
+            EXPECT_EQ(EditText(page->Control(1301)), "150");
+        }));
+        EXPECT_EQ(d.doc.GetObjectAt(0)->GetNormalizedPosition().Width(), MulDiv(pw, 150, 100));
+        ExpectUndoRedo(d, before, DocBytes(d.doc));
+    }
+    {  // A picture without a size: no percentages, no factors, the sizes kept.
+        SheetDoc d;
+        AddPicture(d.doc, 3000, 2000, 0, 0, PictureKeepScale, 1);
+        ASSERT_TRUE(d.Edit(0, [](CObjectSheet& s) {
+            auto* page = Show(s, s.PicturePage());
+            EXPECT_TRUE(EditText(page->Control(1300)).isEmpty());
+            EXPECT_TRUE(EditText(page->Control(1301)).isEmpty());
+            Click(page->Control(1311));
+            Choose(page->Control(1314), 2);
+            Choose(page->Control(1314), 0);
+            EXPECT_EQ(EditText(page->Control(1304)), "30.00");
+            EXPECT_EQ(EditText(page->Control(1305)), "20.00");
+            Choose(page->Control(1315), 5);
+            EXPECT_EQ(page->Data().width, 3000);
+            EXPECT_EQ(page->Data().height, 2000);
+        }));
+        EXPECT_EQ(static_cast<CDrawPicture*>(d.doc.GetObjectAt(0))->m_nAnchor, 5);
+    }
+    {  // A file through the preview dialog: its size and the object's by the scale mode, saved and read back.
+        SheetDoc d;
+        const std::string file = WritePicture("wide.png", 400, 100);
+        AddPicture(d.doc, 2000, 2000, 2000, 2000, PictureNaturalSize, 1);
+        ModalDialogRunner sheetRunner;
+        ASSERT_TRUE(d.Edit(0, [&](CObjectSheet& s) {
+            auto* page = Show(s, s.PicturePage());
+            sheetRunner = SetModalDialogRunner([&](QDialog& dlg) {
+                auto* files = qobject_cast<CPreviewPictureDlg*>(&dlg);
+                if (!files)
+                    return int(QDialog::Rejected);
+                EXPECT_FALSE(files->PreviewOn());
+                EXPECT_FALSE(files->Preview()->HasPicture());
+                files->selectFile(QString::fromStdString(file));
+                return int(QDialog::Accepted);
+            });
+            Click(page->Control(1310));
+            SetModalDialogRunner(sheetRunner);
+            EXPECT_GT(page->Data().pictureWidth, 0);
+            EXPECT_EQ(page->Data().width, page->Data().pictureWidth);
+            EXPECT_NEAR(page->Data().pictureWidth, 4 * page->Data().pictureHeight, 4);
+        }));
+        auto back = SaveAndReload(d.doc);
+        auto* p = static_cast<CDrawPicture*>(back->GetObjectAt(0));
+        EXPECT_EQ(p->m_strPath, file);
+        EXPECT_NEAR(p->GetNormalizedPosition().Width(), 4 * p->GetNormalizedPosition().Height(), 4);
+    }
+}
+
+TEST(ObjectSheet, PicturePreviewFitsThePicture)
+{
+    mxapptest::EnsureApplication();
+    CPreviewPictureDlg dlg(true, "BMP", QString(), ResText(14018));
+    EXPECT_EQ(dlg.nameFilters().size(), 9);
+    EXPECT_FALSE(dlg.PreviewOn());
+    CPicturePreview* box = dlg.Preview();
+    EXPECT_FALSE(box->HasPicture());
+    const std::string wide = WritePicture("w400.png", 400, 100);
+    const std::string small = WritePicture("s40.png", 40, 20);
+    ASSERT_TRUE(box->LoadPicture(QString::fromStdString(wide)));
+    EXPECT_EQ(box->PictureRect(), QRect(1, 1 + (69 - 21) / 2, 85, 21));
+    ASSERT_TRUE(box->LoadPicture(QString::fromStdString(small)));
+    EXPECT_EQ(box->PictureRect(), QRect(1 + (85 - 40) / 2, 1 + (69 - 20) / 2, 40, 20));
+    EXPECT_FALSE(box->LoadPicture("/nonexistent.png"));
+    EXPECT_FALSE(box->HasPicture());
+    // With the preview on, a folder change clears the box.
+    dlg.PreviewCheck()->click();
+    EXPECT_TRUE(dlg.PreviewOn());
+    box->LoadPicture(QString::fromStdString(small));
+    emit dlg.directoryEntered("/tmp");
+    EXPECT_FALSE(box->HasPicture());
 }
