@@ -2,6 +2,7 @@
 // each page's controls change the object, the document saved through the
 // archive holds the new fields, and Undo / Redo give back the exact bytes.
 #include "app/action_dialogs.h"
+#include "app/language.h"
 #include "app_support.h"
 #include "dialogs/barcodepage.h"
 #include "dialogs/fontpage.h"
@@ -23,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -891,4 +893,106 @@ TEST(ObjectSheet, PicturePreviewFitsThePicture)
     box->LoadPicture(QString::fromStdString(small));
     emit dlg.directoryEntered("/tmp");
     EXPECT_FALSE(box->HasPicture());
+}
+
+// ---- Layout ----
+
+namespace {
+// Every shown control of the page lies inside it, overlaps no other shown
+// control (a frame and what it holds aside) and is as wide as its text needs.
+void ExpectPageLaidOut(CPageBase* page, const char* language)
+{
+    SCOPED_TRACE(testing::Message() << language << " page " << page->DialogId());
+    std::vector<QWidget*> controls;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        bool numeric = false;
+        w->objectName().toInt(&numeric);
+        if (numeric && w->isVisibleTo(page))
+            controls.push_back(w);
+    }
+    ASSERT_FALSE(controls.empty());
+    const QRect inside = page->rect();
+    for (QWidget* w : controls) {
+        const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(inside.contains(r)) << w->objectName().toStdString();
+        if (qobject_cast<QLabel*>(w) && qobject_cast<QLabel*>(w)->wordWrap())
+            continue;
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))
+            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString();
+    }
+    for (size_t i = 0; i < controls.size(); ++i)
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            QWidget* a = controls[i];
+            QWidget* b = controls[j];
+            if (a->isAncestorOf(b) || b->isAncestorOf(a))
+                continue;
+            const QRect ra(a->mapTo(page, QPoint(0, 0)), a->size());
+            const QRect rb(b->mapTo(page, QPoint(0, 0)), b->size());
+            EXPECT_FALSE(ra.intersects(rb)) << a->objectName().toStdString() << " and " << b->objectName().toStdString();
+        }
+}
+
+void ExpectSheetsLaidOut(const char* language)
+{
+    SheetDoc d;
+    AddBarcode(d.doc, 1, "12345678", PlacementBelow);
+    AddText(d.doc, "Text", kTrueTypeFace, TextMultiLine);
+    AddPicture(d.doc, 2000, 2000, 2000, 2000, PictureKeepScale, 1);
+    AddRect(d.doc, CRect(0, 0, 1000, 1000));
+    AddLine(d.doc, CRect(0, 0, 1000, 1000), LineFalling);
+    for (int i = 0; i < 5; ++i)
+        d.Edit(i, [&](CObjectSheet& s) {
+            s.RetranslateTexts();
+            s.adjustSize();
+            for (int p = 0; p < s.PageCount(); ++p) {
+                s.SetCurrentPage(p);
+                QCoreApplication::processEvents();
+                ExpectPageLaidOut(s.Page(p), language);
+            }
+        }, false);
+}
+}  // namespace
+
+TEST(ObjectSheet, PagesLaidOutInEnglishAndGerman)
+{
+    ExpectSheetsLaidOut("English");
+    LanguagePack pack;
+    ASSERT_EQ(LoadPackFile(mxapptest::TestDataPath("MxResDeu.lng"), pack), PackStatus::Ok);
+    ApplyLanguagePack(&pack);
+    EXPECT_EQ(DialogText(206, 1809), QString::fromUtf8("Position &sperren"));
+    ExpectSheetsLaidOut("German");
+    ApplyLanguagePack(nullptr);
+}
+
+// ---- A shared variable ----
+
+TEST(ObjectSheet, SharedVariableChangesEveryObjectThatShowsIt)
+{
+    SheetDoc d;
+    CDrawText* first = AddText(d.doc, "old", kTrueTypeFace);
+    CVariable* shared = first->GetVariables()[0];
+    shared->m_strName = "Lot";
+    auto* second = new CDrawBarcode(CRect(500, 3000, 3000, 4500));
+    d.doc.AddObject(second);
+    second->LinkVariable(shared);
+    second->Refresh();
+    first->Refresh();
+    const auto before = DocBytes(d.doc);
+    const CRect firstRect = first->m_position;
+    // The sheet of the text edits the variable (as its data page does) and its comment.
+    ASSERT_TRUE(d.Edit(0, [&](CObjectSheet& s) {
+        ASSERT_EQ(s.WorkingCopy().source, first);
+        s.WorkingCopy().source->GetVariables()[0]->m_strValue = "NEW-LOT-4711";
+        qobject_cast<QPlainTextEdit*>(Show(s, s.GeneralPage())->Control(1800))->setPlainText("lot text");
+    }));
+    EXPECT_EQ(first->GetDataText(0), "NEW-LOT-4711");
+    EXPECT_EQ(second->GetDataText(0), "NEW-LOT-4711");
+    EXPECT_NE(first->m_position, firstRect);  // re-laid out for the longer data
+    const auto after = DocBytes(d.doc);
+    ExpectUndoRedo(d, before, after);
+    auto back = SaveAndReload(d.doc);
+    ASSERT_EQ(back->GetObjects().size(), 2u);
+    EXPECT_EQ(back->GetObjectAt(0)->GetVariables()[0], back->GetObjectAt(1)->GetVariables()[0]);
+    EXPECT_EQ(back->GetObjectAt(1)->GetDataText(0), "NEW-LOT-4711");
+    EXPECT_EQ(back->GetObjectAt(0)->m_strComment, "lot text");
 }
