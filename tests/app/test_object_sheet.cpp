@@ -996,3 +996,40 @@ TEST(ObjectSheet, SharedVariableChangesEveryObjectThatShowsIt)
     EXPECT_EQ(back->GetObjectAt(1)->GetDataText(0), "NEW-LOT-4711");
     EXPECT_EQ(back->GetObjectAt(0)->m_strComment, "lot text");
 }
+
+TEST(ObjectSheet, StartPageCaptionsAndLocaleFreeNumbers)
+{
+    SheetDoc d;
+    AddText(d.doc, "one", kTrueTypeFace);
+    AddText(d.doc, "two", kTrueTypeFace);
+    AddLine(d.doc, CRect(0, 0, 1000, 0), LineHorizontal);
+    LastObjectPage() = 0;
+    auto current = [](CObjectSheet& s) { return s.Page(s.CurrentPage()); };
+    d.Edit(0, [&](CObjectSheet& s) {
+        EXPECT_EQ(s.windowTitle(), "Text Property");
+        EXPECT_EQ(current(s), s.FontPage());
+        EXPECT_EQ(LastObjectPage(), 204);
+        Show(s, s.DisplayPage());
+        EXPECT_EQ(LastObjectPage(), 207);
+    }, false);
+    d.Edit(1, [&](CObjectSheet& s) {
+        EXPECT_EQ(current(s), s.DisplayPage());  // the page shown last
+        Show(s, s.FontPage());
+    }, false);
+    d.Edit(2, [&](CObjectSheet& s) {
+        EXPECT_EQ(s.windowTitle(), "Line Property");
+        EXPECT_EQ(current(s), s.GraphicsPage());  // the line has no Font page
+    }, false);
+
+    // Numbers keep '.' decimals whatever the user's locale says.
+    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no German locale";
+    AddBarcode(d.doc, 1, "12345678");
+    d.Edit(3, [&](CObjectSheet& s) {
+        auto* page = Show(s, s.BarcodePage());
+        EXPECT_EQ(ComboText(page->Control(1202)).indexOf('.'), 1);
+        SetEdit(Show(s, s.GeneralPage())->Control(1804), "12.5");
+    });
+    setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(d.doc.GetObjectAt(3)->GetNormalizedPosition().left, 1250);
+}
