@@ -220,7 +220,7 @@ void BarcodePageData::ApplyTo(CDrawBarcode& b) const
 
 QString CBarcodePage::GetSymbologyName(int symbology)
 {
-    const bool chinese = false;  // the interface language row 0 shows the Chinese names
+    const bool chinese = DialogLanguageRow() == kSimplifiedChineseRow;
     for (int i = int(std::size(kSymbologyNames)) - 1; i >= 0; --i)
         if (kSymbologyNames[i].id == symbology)
             return QString::fromUtf8(chinese && kSymbologyNames[i].chinese ? kSymbologyNames[i].chinese

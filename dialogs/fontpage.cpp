@@ -55,6 +55,10 @@ const SizeEntry kTrueTypeSizes[] = {{"8", 800},   {"9", 900},   {"10", 1000}, {"
                                     {"14", 1400}, {"16", 1600}, {"18", 1800}, {"20", 2000}, {"22", 2200},
                                     {"24", 2400}, {"26", 2600}, {"28", 2800}, {"36", 3600}, {"48", 4800},
                                     {"72", 7200}};
+// The named Chinese sizes, offered after the point sizes in a Simplified Chinese interface.
+const SizeEntry kChineseSizes[] = {
+    {"初号", 4200}, {"小初", 3600}, {"一号", 2600}, {"小一", 2400}, {"二号", 2200}, {"小二", 1800}, {"三号", 1600}, {"小三", 1500},
+    {"四号", 1400}, {"小四", 1200}, {"五号", 1050}, {"小五", 900},  {"六号", 800},  {"小六", 700},  {"七号", 500}};
 
 // The resident size list filled through the catalogue's list interface.
 class ComboSizeList : public FontSizeList {
@@ -152,6 +156,9 @@ void CFontPage::FillTrueTypeSizes()
     size->clear();
     for (const SizeEntry& e : kTrueTypeSizes)
         size->addItem(QString::fromLatin1(e.text), e.value);
+    if (DialogLanguageRow() == kSimplifiedChineseRow)
+        for (const SizeEntry& e : kChineseSizes)
+            size->addItem(QString::fromUtf8(e.text), e.value);
 }
 
 void CFontPage::FillStyles(bool trueType)
@@ -226,7 +233,6 @@ void CFontPage::OnFaceChange()
     }
     m_bUpdating = true;
     const bool rebuild = !m_pEntry || !entry->IsTrueType() || !m_pEntry->IsTrueType();
-    const FontEntry* previous = m_pEntry;
     m_pEntry = entry;
     if (rebuild) {
         if (entry->IsTrueType()) {
@@ -244,7 +250,6 @@ void CFontPage::OnFaceChange()
             Control(kStretchSpin)->setEnabled(stretch);
         }
     }
-    (void)previous;
     auto* charset = Combo(kCharset);
     charset->clear();
     int found = -1;

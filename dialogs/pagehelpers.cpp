@@ -42,3 +42,17 @@ bool RunColourDialog(unsigned& colour, QWidget* parent)
     colour = unsigned(c.red()) | (unsigned(c.green()) << 8) | (unsigned(c.blue()) << 16);
     return true;
 }
+
+namespace {
+int g_languageRow = 2;  // English until the designer says otherwise
+}
+
+void SetDialogLanguageRow(int row)
+{
+    g_languageRow = row;
+}
+
+int DialogLanguageRow()
+{
+    return g_languageRow;
+}

@@ -25,3 +25,9 @@ double ParseNumber(const QString& text);
 // The colour dialog started at the colour (0x00BBGGRR); true for OK with the
 // choice stored.
 bool RunColourDialog(unsigned& colour, QWidget* parent);
+// The row of the interface language in the language table (the designer
+// sets it when it loads a language; row 0 is Simplified Chinese, whose lists
+// add Chinese names).
+void SetDialogLanguageRow(int row);
+int DialogLanguageRow();
+constexpr int kSimplifiedChineseRow = 0;

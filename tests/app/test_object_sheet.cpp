@@ -10,6 +10,7 @@
 #include "dialogs/picturepage.h"
 #include "dialogs/previewpicturedlg.h"
 #include "dialogs/objectsheet.h"
+#include "dialogs/pagehelpers.h"
 #include "dialogs/fontcontrols.h"
 #include "dialogs/rectpage.h"
 #include "dialogs/textpage.h"
@@ -1032,4 +1033,28 @@ TEST(ObjectSheet, StartPageCaptionsAndLocaleFreeNumbers)
     });
     setlocale(LC_NUMERIC, "C");
     EXPECT_EQ(d.doc.GetObjectAt(3)->GetNormalizedPosition().left, 1250);
+}
+
+TEST(ObjectSheet, SimplifiedChineseListsAddChineseNames)
+{
+    SheetDoc d;
+    AddBarcode(d.doc, 24, "0123456789012");
+    AddText(d.doc, "size", kTrueTypeFace)->m_nSize = 4200;
+    SetDialogLanguageRow(kSimplifiedChineseRow);
+    d.Edit(0, [](CObjectSheet& s) {
+        auto* type = qobject_cast<QComboBox*>(Show(s, s.BarcodePage())->Control(1215));
+        EXPECT_EQ(type->currentText(), QString::fromUtf8("RSS 条码"));
+        EXPECT_EQ(type->itemText(type->findData(22)), QString::fromUtf8("汉信码"));
+    }, false);
+    d.Edit(1, [](CObjectSheet& s) {
+        auto* size = qobject_cast<QComboBox*>(Show(s, s.FontPage())->Control(1102));
+        EXPECT_EQ(size->count(), 31);
+        EXPECT_EQ(size->currentText(), QString::fromUtf8("初号"));  // the named size wins over 42 pt
+    }, false);
+    SetDialogLanguageRow(2);
+    d.Edit(1, [](CObjectSheet& s) {
+        auto* size = qobject_cast<QComboBox*>(Show(s, s.FontPage())->Control(1102));
+        EXPECT_EQ(size->count(), 16);
+        EXPECT_EQ(size->currentText(), "42.0");
+    }, false);
 }
