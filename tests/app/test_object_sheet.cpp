@@ -48,7 +48,7 @@ public:
 
 // A label of one printer language and resolution with its driver.
 struct SheetDoc {
-    explicit SheetDoc(int language = 1, int dpi = 203)
+    explicit SheetDoc(int language = 1, int dpi = 203, bool withDriver = true)
     {
         mxapptest::EnsureApplication();
         static bool installed = (InstallDocumentPrinting(), true);
@@ -56,7 +56,8 @@ struct SheetDoc {
         CLabelFormat& f = doc.GetLabelFormat();
         f.m_nPrinterLanguage = language;
         f.m_nResolutionX = f.m_nResolutionY = dpi;
-        doc.CreatePrinterDriver();
+        if (withDriver)
+            doc.CreatePrinterDriver();
         doc.GetFontCatalog().EnumerateFonts();
         doc.GetFontCatalog().AddDeviceFonts(language, dpi, "");
         previous = SetActionDialogs(&dialogs);
@@ -1057,4 +1058,61 @@ TEST(ObjectSheet, SimplifiedChineseListsAddChineseNames)
         EXPECT_EQ(size->count(), 16);
         EXPECT_EQ(size->currentText(), "42.0");
     }, false);
+}
+
+TEST(ObjectSheet, ModuleWidthWithoutAnEntryIsKept)
+{
+    // A label without a driver offers no module widths: the list stays empty
+    // and the stored width is never replaced by one derived from no entry.
+    SheetDoc d(1, 203, false);
+    ASSERT_EQ(d.doc.GetDriverCapability(10, 1), 0);
+    CDrawBarcode* b = AddBarcode(d.doc, 1, "12345678");
+    b->m_nModuleWidth = 1500;
+    ASSERT_TRUE(d.Edit(0, [](CObjectSheet& s) {
+        auto* page = Show(s, s.BarcodePage());
+        EXPECT_EQ(qobject_cast<QComboBox*>(page->Control(1216))->count(), 0);
+        SetEdit(page->Control(1203), "20");
+    }));
+    EXPECT_EQ(static_cast<CDrawBarcode*>(d.doc.GetObjectAt(0))->m_nModuleWidth, 1500);
+    EXPECT_EQ(static_cast<CDrawBarcode*>(d.doc.GetObjectAt(0))->m_nBarHeight, 2000);
+}
+
+TEST(ObjectSheet, RoundShapesColoursAndBarcodeAlignment)
+{
+    {  // A printer with colours and round shapes: roundness shows for Round Rectangle, fill colour follows Fill.
+        SheetDoc d(0, 300);
+        if (d.doc.GetDriverCapability(5) != 1 || d.doc.GetDriverCapability(4) == 0)
+            GTEST_SKIP() << "the system driver draws no round shapes or colours";
+        AddRect(d.doc, CRect(0, 0, 2000, 1000));
+        ASSERT_TRUE(d.Edit(0, [](CObjectSheet& s) {
+            auto* page = Show(s, s.GraphicsPage());
+            EXPECT_FALSE(page->Control(1618)->isVisibleTo(page));
+            Choose(page->Control(1602), 1);
+            EXPECT_TRUE(page->Control(1618)->isVisibleTo(page));
+            SetEdit(page->Control(1618), "3");
+            EXPECT_FALSE(page->Control(1617)->isEnabled());
+            Click(page->Control(1615));
+            EXPECT_TRUE(page->Control(1617)->isEnabled());
+        }));
+        auto* r = static_cast<CDrawRect*>(d.doc.GetObjectAt(0));
+        EXPECT_EQ(r->m_nShape, RectRounded);
+        EXPECT_EQ(r->m_sizeCorner, CSize(300, 300));
+        EXPECT_EQ(r->m_bFill, 1);
+    }
+    {  // A barcode's alignment in its box goes to properties 270 and 271; it can be mirrored.
+        SheetDoc d;
+        AddBarcode(d.doc, 2, "ALIGN");
+        ASSERT_TRUE(d.Edit(0, [](CObjectSheet& s) {
+            auto* page = Show(s, s.GeneralPage());
+            EXPECT_TRUE(page->Control(1813)->isEnabled());
+            EXPECT_TRUE(page->Control(1818)->isVisibleTo(page));
+            Choose(page->Control(1813), 2);
+            Choose(page->Control(1814), 1);
+            Choose(page->Control(1818), 1);
+        }));
+        CDrawObj* b = d.doc.GetObjectAt(0);
+        EXPECT_EQ(b->GetObjectProperty(270), "2");
+        EXPECT_EQ(b->GetObjectProperty(271), "1");
+        EXPECT_EQ(b->GetMirrorMode(), 1);
+    }
 }
