@@ -320,6 +320,8 @@ TEST(ObjectSheet, GraphicsPageLinesAndRectangles)
             }));
         EXPECT_EQ(d.doc.GetObjectAt(0)->m_position, CRect(1000, 1000, 7000, 9000));
         EXPECT_EQ(d.doc.GetObjectAt(1)->m_position, CRect(-2000, 1000, 4000, 9000));
+        auto back = SaveAndReload(d.doc);
+        EXPECT_EQ(back->GetObjectAt(1)->m_position, CRect(-2000, 1000, 4000, 9000));
     }
     {  // A line without extent gets its new length along x instead of a zero divisor.
         SheetDoc d;
@@ -397,6 +399,10 @@ TEST(ObjectSheet, BarcodePageSymbologyAndModuleWidthDecode)
         EXPECT_EQ(result.text, c.expected);
         EXPECT_EQ(NarrowestRun(bmp), 3);
         ExpectUndoRedo(d, before, DocBytes(d.doc));
+        auto back = SaveAndReload(d.doc);
+        auto* stored = static_cast<CDrawBarcode*>(back->GetObjectAt(0));
+        EXPECT_EQ(stored->m_nSymbology, c.symbology);
+        EXPECT_EQ(stored->m_nModuleWidth, MulDiv(3, 100000, 203));
     }
 }
 
@@ -675,6 +681,8 @@ TEST(ObjectSheet, FontPageSizesStretchAndResidentFonts)
         t->m_bUnderline = 1;
         t->m_bStrikeOut = 1;
         t->m_nStyle = 4 | 1;
+        t->Refresh();
+        const auto before = DocBytes(d.doc);
         const bool reverse = d.doc.GetDriverCapability(3) == 1;
         ASSERT_TRUE(d.Edit(0, [&](CObjectSheet& s) {
             auto* page = Show(s, s.FontPage());
@@ -692,6 +700,10 @@ TEST(ObjectSheet, FontPageSizesStretchAndResidentFonts)
         EXPECT_EQ(t->m_bUnderline, 0);
         EXPECT_EQ(t->m_bStrikeOut, 0);
         EXPECT_EQ((t->m_nStyle & 4) != 0, reverse);
+        ExpectUndoRedo(d, before, DocBytes(d.doc));
+        auto back = SaveAndReload(d.doc);
+        EXPECT_EQ(static_cast<CDrawText*>(back->GetObjectAt(0))->m_strFace, "Zebra Font B");
+        EXPECT_EQ(static_cast<CDrawText*>(back->GetObjectAt(0))->m_bUnderline, 0);
     }
 }
 
