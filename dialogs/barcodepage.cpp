@@ -173,7 +173,7 @@ void BarcodePageData::FillFrom(const CDrawBarcode& b)
     dataBarType = b.m_nDataBarType;
     separator = b.m_nDataBarSeparator;
     segments = b.m_nDataBarSegments;
-    holdToSpec = b.m_nDataBarStrict;
+    holdToGs1Rules = b.m_nDataBarStrict;
 }
 
 void BarcodePageData::ApplyTo(CDrawBarcode& b) const
@@ -209,7 +209,7 @@ void BarcodePageData::ApplyTo(CDrawBarcode& b) const
     b.m_nDataBarType = dataBarType;
     b.m_nDataBarSeparator = separator;
     b.m_nDataBarSegments = segments;
-    b.m_nDataBarStrict = holdToSpec;
+    b.m_nDataBarStrict = holdToGs1Rules;
     if (IsEanUpc(b.m_nSymbology) && b.m_nPlacement != PlacementNone)
         b.m_nPlacement = PlacementDefault;
     if (b.m_nPlacement == PlacementDefault)
@@ -475,7 +475,7 @@ void CBarcodePage::ShowSymbologyOptions(int s)
         break;
     }
     case 24: {
-        showCheck(14645, m_data.holdToSpec == 1);
+        showCheck(14645, m_data.holdToGs1Rules == 1);
         showOther(14646, {14647, 14648, 14649, 14650, 14651}, m_data.dataBarType);
         FillNumbers(rows, QString(), 1, 10, 1, LoadResFormat(14655, "d").c_str());
         SelectEntry(rows, m_data.separator - 1);
@@ -585,7 +585,7 @@ void CBarcodePage::OnOptionCheck()
     else if (s == 23)
         m_data.checkCode = on ? 1 : 0;
     else if (s == 24)
-        m_data.holdToSpec = on ? 1 : 0;
+        m_data.holdToGs1Rules = on ? 1 : 0;
 }
 
 void CBarcodePage::OnOtherChange()

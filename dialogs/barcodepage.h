@@ -45,7 +45,7 @@ struct BarcodePageData {
     int dataBarType = 0;
     int separator = 0;
     int segments = 0;
-    int holdToSpec = 0;
+    int holdToGs1Rules = 0;
 
     void FillFrom(const CDrawBarcode& barcode);
     void ApplyTo(CDrawBarcode& barcode) const;
