@@ -264,6 +264,13 @@ int CObjectSheet::IndexOfPageId(int dialogId) const
     return -1;
 }
 
+void CObjectSheet::RetranslateTexts()
+{
+    const QString caption = windowTitle();
+    CPropertySheet::RetranslateTexts();
+    setWindowTitle(caption);
+}
+
 bool CObjectSheet::HasFontPage() const
 {
     return HasPage(m_pFont);

@@ -144,6 +144,8 @@ public:
     bool HasFontPage() const;
     // The page of a dialog id (204-210) among the sheet's, or -1.
     int IndexOfPageId(int dialogId) const;
+    // The pages take their texts again; the caption (by object kind) stays.
+    void RetranslateTexts() override;
 
 private:
     void AddObjectPage(CObjectPage* page);

@@ -956,7 +956,9 @@ void ExpectSheetsLaidOut(const char* language)
     AddLine(d.doc, CRect(0, 0, 1000, 1000), LineFalling);
     for (int i = 0; i < 5; ++i)
         d.Edit(i, [&](CObjectSheet& s) {
+            const QString caption = s.windowTitle();
             s.RetranslateTexts();
+            EXPECT_EQ(s.windowTitle(), caption);
             s.adjustSize();
             for (int p = 0; p < s.PageCount(); ++p) {
                 s.SetCurrentPage(p);
