@@ -684,6 +684,7 @@ TEST(ObjectSheet, FontPageSizesStretchAndResidentFonts)
         t->Refresh();
         const auto before = DocBytes(d.doc);
         const bool reverse = d.doc.GetDriverCapability(3) == 1;
+        ASSERT_FALSE(reverse);  // this printer prints no white-on-black resident text
         ASSERT_TRUE(d.Edit(0, [&](CObjectSheet& s) {
             auto* page = Show(s, s.FontPage());
             auto* names = qobject_cast<QComboBox*>(page->Control(1100));
