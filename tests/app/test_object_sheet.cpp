@@ -1131,3 +1131,21 @@ TEST(ObjectSheet, RoundShapesColoursAndBarcodeAlignment)
         EXPECT_EQ(b->GetMirrorMode(), 1);
     }
 }
+
+TEST(ObjectSheet, AGroupHasTheGeneralPageAlone)
+{
+    SheetDoc d;
+    auto* group = new CDrawGroup(CRect(1000, 1000, 3000, 2000));
+    group->AddMember(new CDrawRect(CRect(1000, 1000, 2000, 2000)));
+    group->AddMember(new CDrawRect(CRect(2000, 1000, 3000, 2000)));
+    d.doc.AddObject(group);
+    ASSERT_TRUE(d.Edit(0, [](CObjectSheet& s) {
+        EXPECT_TRUE(s.windowTitle().isEmpty());
+        ASSERT_EQ(s.PageCount(), 1);
+        SetEdit(Show(s, s.GeneralPage())->Control(1804), "20");
+    }));
+    ASSERT_EQ(group->GetMembers().size(), 2u);
+    EXPECT_EQ(group->GetNormalizedPosition().left, 2000);
+    EXPECT_EQ(group->GetMembers()[0]->GetNormalizedPosition().left, 2000);
+    EXPECT_EQ(group->GetMembers()[1]->GetNormalizedPosition().left, 3000);
+}
