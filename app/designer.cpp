@@ -8,6 +8,7 @@
 #include "app/mxview_print.h"
 #include "app/platformui.h"
 #include "app/statics.h"
+#include "dialogs/pagehelpers.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
@@ -324,6 +325,7 @@ bool CMXDesignerApp::LoadLanguage()
         }
     }
     SetTimeLocale(GetLanguageRow(m_nLanguage).index);
+    SetDialogLanguageRow(m_nLanguage);
     return true;
 }
 
@@ -342,6 +344,7 @@ bool CMXDesignerApp::SetLanguage(int row)
     ApplyLanguagePack(pack.get());
     m_pLanguagePack = std::move(pack);
     SetTimeLocale(GetLanguageRow(row).index);
+    SetDialogLanguageRow(row);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "app/mxview.h"
 
 #include "app/action_arrange.h"
+#include "app/action_dialogs.h"
 #include "app/action_objects.h"
 #include "app/clipstream.h"
 #include "app/designer.h"
@@ -884,6 +885,13 @@ void CMXView::OnEditPaste()
 void CMXView::OnEditClear()
 {
     DoAction(new CDeleteAction(20307, C::Delete, this));
+}
+
+void CMXView::EditObjectProperties()
+{
+    if (m_selection.empty() || IsEditLockedOut())
+        return;
+    DoAction(new CModifyPropertyAction(20316, UndoActionCodes::ModifyProperty, this));
 }
 
 void CMXView::OnEditProperties()

@@ -58,7 +58,8 @@ public:
     bool IsPrimarySelection(const CDrawObj* object) const override;
     void ForgetObject(CDrawObj* object) override;
     void SelectDrawObject(CDrawObj* object, bool add, bool toFront) override;
-    void EditObjectProperties() override {}
+    // The property sheet of the primary selection, as one undo step.
+    void EditObjectProperties() override;
     bool IsActive() const override { return m_bActive != 0; }
     // ---- ActionView ----
     void FitLabelInWindow() override { SetZoom(ZoomFit, nullptr, 0); }

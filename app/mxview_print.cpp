@@ -7,6 +7,7 @@
 #include "app/cmdline.h"
 #include "app/platformui.h"
 #include "app/printstatus.h"
+#include "dialogs/objectsheet.h"
 #include "dialogs/promptdlg.h"
 #include "drivers/driverfamily.h"
 #include "model/scripthost.h"
@@ -358,10 +359,11 @@ CScriptHost::InputBoxHandler g_previousInputBox;
 bool g_installed = false;
 bool g_unattended = false;
 
-// The Prompt Input Data dialog for the print command's prompt step, where no
-// set of designer dialogs has been installed.
+// The designer's dialogs of the undo actions, where no other set has been
+// installed: the object property sheet and Prompt Input Data.
 class PromptDialogs : public ActionDialogs {
 public:
+    bool RunObjectSheet(CDrawObj& object, DocumentView*) override { return ::RunObjectSheet(object); }
     bool RunPromptInput(CMXDoc&, std::vector<PromptInputEntry>& entries) override
     {
         // Unattended, the stored values are the answer.

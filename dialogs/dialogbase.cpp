@@ -121,3 +121,14 @@ void CSheetBase::AddPageWidget(CPageBase* page)
 {
     m_tabs->addTab(page, page->Title());
 }
+
+void CSheetBase::RemovePageWidget(CPageBase* page)
+{
+    const int index = m_tabs->indexOf(page);
+    if (index < 0)
+        return;
+    m_tabs->removeTab(index);
+    page->hide();
+    page->setParent(this);
+    page->hide();
+}

@@ -21,6 +21,7 @@
 
 #include <QDialog>
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -181,6 +182,8 @@ public:
 
 protected:
     void AddPageWidget(CPageBase* page);
+    // Takes the page's tab away; the page stays alive (a child of the sheet).
+    void RemovePageWidget(CPageBase* page);
 
 private:
     QTabWidget* m_tabs;
@@ -195,6 +198,20 @@ public:
     {
         m_pages.push_back(page);
         AddPageWidget(page);
+    }
+    // Takes a page out of the tabs (it is no longer loaded or saved); the
+    // sheet keeps owning it, so AddPage may put it back at the end.
+    void RemovePage(CPropertyPage<T>* page)
+    {
+        auto it = std::find(m_pages.begin(), m_pages.end(), page);
+        if (it == m_pages.end())
+            return;
+        m_pages.erase(it);
+        RemovePageWidget(page);
+    }
+    bool HasPage(const CPropertyPage<T>* page) const
+    {
+        return std::find(m_pages.begin(), m_pages.end(), page) != m_pages.end();
     }
     void Bind(T& record)
     {

@@ -1,0 +1,10 @@
+#include "dialogs/stepspin.h"
+
+#include <QLineEdit>
+
+CStepSpin::CStepSpin(QWidget* parent) : QAbstractSpinBox(parent)
+{
+    lineEdit()->setReadOnly(true);
+    setButtonSymbols(UpDownArrows);
+    setFixedWidth(sizeHint().height());
+}
