@@ -32,22 +32,6 @@ int MulDiv(int64_t a, int64_t b, int64_t c)
     return static_cast<int>(q);
 }
 
-int MulDivWide(int64_t a, int64_t b, int64_t c)
-{
-    if (c == 0)
-        return -1;
-    const __int128 p = __int128(a) * b;
-    const bool neg = (p < 0) != (c < 0);
-    const unsigned __int128 up = p < 0 ? (unsigned __int128)(-p) : (unsigned __int128)p;
-    const unsigned __int128 uc = c < 0 ? (unsigned __int128)(-(__int128)c) : (unsigned __int128)c;
-    unsigned __int128 q = up / uc;
-    if ((up % uc) * 2 >= uc)
-        ++q;
-    if (!neg)
-        return q > (unsigned __int128)INT_MAX ? -1 : int(q);
-    return q > (unsigned __int128)INT_MAX + 1 ? -1 : int(-(__int128)q);
-}
-
 int MxAtoi(const char* s)
 {
     if (!s)

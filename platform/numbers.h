@@ -22,13 +22,16 @@ inline void AppendDecimal(std::string& out, int64_t v)
     out.append(buf, r.ptr);
 }
 
-// (a × b) / c with the full product (operands of up to 64 bits whose product
-// stays below 2^63), rounded half away from zero; -1 when c is 0 or the result
-// does not fit in 32 bits. For 32-bit operands, Win32's MulDiv.
+// (a × b) / c with the full 128-bit product, rounded half away from zero; -1
+// when c is 0 or the result does not fit in 32 bits. For 32-bit operands,
+// Win32's MulDiv.
 int MulDiv(int64_t a, int64_t b, int64_t c);
-// The same with a 128-bit product, for operands whose product may pass 2^63
-// (a resolution times ten, say); -1 when c is 0 or the result does not fit in 32 bits.
-int MulDivWide(int64_t a, int64_t b, int64_t c);
+// The same, named where the operands are wider than 32 bits (a resolution
+// times ten, say).
+inline int MulDivWide(int64_t a, int64_t b, int64_t c)
+{
+    return MulDiv(a, b, c);
+}
 
 // atoi of the platform: leading white space, an optional sign, then digits;
 // 0 when there are none. Values beyond 32 bits saturate to INT_MAX / INT_MIN.
