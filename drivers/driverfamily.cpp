@@ -2,6 +2,8 @@
 
 #include "barcode/engine.h"
 #include "drivers/null/nulldriver.h"
+#include "drivers/sbpl/sbpl.h"
+#include "drivers/tspl/tspl.h"
 #include "drivers/zpl/zpl.h"
 #include "model/document.h"
 #include "model/drawbarcode.h"
@@ -31,6 +33,10 @@ int HexDigit(char c)
 const LanguageDriverEntry* const kDrivers[] = {
     &kZplDriver,
     &kNullDriver,
+    &kTsplDriver,
+    &kTsplDeviceDriver,
+    &kSbplDriver,
+    &kSbplFarsDriver,
 };
 
 const LanguageDriverEntry* FindDriver(int languageId)
