@@ -206,6 +206,27 @@ TEST(TsplHeader, EverySourceGivesItsLinesAndTheWholeJobItsBytes)
     }
 }
 
+TEST(TsplHeader, AfterPrintThreeInTheBlockWritesNoFinishingLine)
+{
+    CMXDoc doc;
+    LabelBuilder b(doc);
+    b.Format(LanguageTspl, 203, 10000, 7000, 1, 1, 1);
+    const DevModeBlock dm = TscLayout();
+    CPrnDriverTspl d(&doc);
+    d.m_pJobDevMode = &dm;
+    d.LoadPrinterSettings(0);
+    ASSERT_TRUE(d.SettingsFromDevMode());
+    d.GetPrinterSettings().Set(TsplSetting::AfterPrint, 3);
+    auto ch = CPrnChannel::MakeMemory();
+    ch->Open();
+    d.WriteJobHeader(ch.get());
+    ch->Close();
+    d.m_pJobDevMode = nullptr;
+    EXPECT_EQ(Lines(ch->GetBytes()),
+              (std::vector<std::string>{"SPEED 0", "DENSITY 0", "SET RIBBON OFF", "DIRECTION 1",
+                                        "SIZE 100.00 mm,70.00 mm", "GAP 2.00 mm,0.00 mm", "OFFSET 0.00 mm", "REFERENCE 0,0"}));
+}
+
 TEST(TsplHeader, GermanLocaleGivesTheSameBytes)
 {
     std::vector<std::string> plain;
