@@ -6,6 +6,8 @@
 #include "drivers/eplpostek/eplpostek.h"
 #include "drivers/escraster/escraster.h"
 #include "drivers/null/nulldriver.h"
+#include "drivers/sbpl/sbpl.h"
+#include "drivers/tspl/tspl.h"
 #include "drivers/zpl/zpl.h"
 #include "model/document.h"
 #include "model/drawbarcode.h"
@@ -39,6 +41,10 @@ const LanguageDriverEntry* const kDrivers[] = {
     &kEplPostekDriver,
     &kEscRasterDriver,
     &kNullDriver,
+    &kTsplDriver,
+    &kTsplDeviceDriver,
+    &kSbplDriver,
+    &kSbplFarsDriver,
 };
 
 const LanguageDriverEntry* FindDriver(int languageId)

@@ -58,6 +58,10 @@ const CapabilityAnswer kEplPostekAnswers[] = {
     {CapGraphicNameLengthAlt, 16},
 };
 
+const CapabilityAnswer kSbplAnswers[] = {
+    {CapSeparateHumanReadable, 1},
+};
+
 const CapabilityAnswer kNoneAnswers[] = {
     {CapMaxNativeModule, kAnswerByResolution},
     {CapReverseText, 1},
@@ -93,7 +97,10 @@ std::vector<PrinterLanguageRow> MakeTable()
     PrinterLanguageRow dpl = Row(LanguageDplDevice, "DPL", &ByBand<25, 34, 35, 44>, kDatamax);
     dpl.humanReadable.verticalOffset = 70;
     t.push_back(dpl);
-    t.push_back(Row(LanguageTspl, "TSPL", &Run<45, 49>, kTsc));
+    PrinterLanguageRow tspl = Row(LanguageTspl, "TSPL", &Run<45, 49>, kTsc);
+    tspl.placement = PlaceByOffsetAndMargin;
+    tspl.anchor = AnchorByRotation;
+    t.push_back(tspl);
     t.push_back(Row(LanguageDplDevice4, "DPL", &ByBand<25, 34, 35, 44>, kDatamax));
 
     PrinterLanguageRow argox = Row(LanguageDplArgox, "DPL (Argox)", &Run<50, 59>, kDatamax);
@@ -118,7 +125,11 @@ std::vector<PrinterLanguageRow> MakeTable()
     format.mediaMethodLock = 2;
     t.push_back(format);
 
-    t.push_back(Row(LanguageSbpl, "SBPL", &ByBand<72, 83, 84, 95>, {"SATO Font U", Size::NineModules, 0, AlignCenter, 100, 1}));
+    PrinterLanguageRow sbpl = Row(LanguageSbpl, "SBPL", &ByBand<72, 83, 84, 95>,
+                                  {"SATO Font U", Size::NineModules, 0, AlignCenter, 100, 1});
+    sbpl.anchor = AnchorByRotation;  // the driver places points itself (mirrored)
+    sbpl.capabilities = kSbplAnswers;
+    t.push_back(sbpl);
     t.push_back(Row(LanguageTpcl, "TPCL", &TpclFonts, {"TEC Font A", Size::NineModules, 0, AlignCenter, 100, 1}));
     PrinterLanguageRow epl = Row(LanguageEpl, "EPL", &ByBand<180, 184, 185, 189>, {"Intermec Font 3", Size::Dots, 20, AlignLeft, 100, 0});
     epl.placement = PlaceByOffset;
@@ -126,7 +137,10 @@ std::vector<PrinterLanguageRow> MakeTable()
     t.push_back(epl);
     t.push_back(Row(LanguageSystemIntermec, "system driver (Intermec)", nullptr, {}));
     t.push_back(Row(LanguageSystemDatamax, "system driver (Datamax)", nullptr, {}));
-    t.push_back(Row(LanguageTsplDevice, "TSPL (device)", &Run<45, 49>, kTsc));
+    PrinterLanguageRow tsplDevice = tspl;
+    tsplDevice.id = LanguageTsplDevice;
+    tsplDevice.name = "TSPL (device)";
+    t.push_back(tsplDevice);
 
     HumanReadableDefault postekText = kArial;
     postekText.startStopShown = 0;
@@ -136,8 +150,11 @@ std::vector<PrinterLanguageRow> MakeTable()
     postek.capabilities = kEplPostekAnswers;
     t.push_back(postek);
     t.push_back(Row(LanguageDplDevice16, "DPL", &ByBand<25, 34, 35, 44>, kDatamax));
-    t.push_back(Row(LanguageSbplFars, "SBPL (Farsun)", &ByBand<96, 107, 108, 119>,
-                    {"FARSUN Font U", Size::NineModules, 0, AlignCenter, 100, 1}));
+    PrinterLanguageRow fars = Row(LanguageSbplFars, "SBPL (Farsun)", &ByBand<96, 107, 108, 119>,
+                                  {"FARSUN Font U", Size::NineModules, 0, AlignCenter, 100, 1});
+    fars.anchor = AnchorByRotation;
+    fars.capabilities = kSbplAnswers;
+    t.push_back(fars);
     PrinterLanguageRow eplArgox = Row(LanguageEplArgox, "EPL (Argox)", &ByBand<190, 194, 195, 199>,
                                       {"Argox Font 3", Size::Dots, 20, AlignLeft, 100, 0});
     eplArgox.placement = PlaceByOffset;

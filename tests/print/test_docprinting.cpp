@@ -9,6 +9,8 @@
 #include "drivers/epl/epl.h"
 #include "drivers/escraster/escraster.h"
 #include "drivers/null/nulldriver.h"
+#include "drivers/sbpl/sbpl.h"
+#include "drivers/tspl/tspl.h"
 #include "drivers/zpl/zpl.h"
 #include "drivers/zpl_support.h"
 #include "model/drawshapes.h"
@@ -27,7 +29,7 @@
 
 namespace {
 
-enum class Kind { none, zpl, epl, raster, null, system };
+enum class Kind { none, zpl, epl, raster, tspl, sbpl, null, system };
 
 Kind KindOf(const CPrnDriver* d)
 {
@@ -39,6 +41,10 @@ Kind KindOf(const CPrnDriver* d)
         return Kind::epl;
     if (dynamic_cast<const CPrnDriverEscRaster*>(d))
         return Kind::raster;
+    if (dynamic_cast<const CPrnDriverTspl*>(d))
+        return Kind::tspl;
+    if (dynamic_cast<const CPrnDriverSbpl*>(d))
+        return Kind::sbpl;
     if (dynamic_cast<const CPrnDriverNull*>(d))
         return Kind::null;
     if (dynamic_cast<const CPrnDriverWin*>(d))
@@ -52,6 +58,8 @@ const char* Name(Kind k)
     case Kind::zpl: return "ZPL";
     case Kind::epl: return "EPL";
     case Kind::raster: return "ESC raster";
+    case Kind::tspl: return "TSPL";
+    case Kind::sbpl: return "SBPL";
     case Kind::null: return "page loop";
     case Kind::system: return "system driver";
     default: return "none";
@@ -70,7 +78,8 @@ TEST(DriverFactoryTable, EveryLanguageGetsADriver)
         {1, Kind::zpl},      {200, Kind::null},   {0, Kind::system},   {12, Kind::system},
         {13, Kind::system},  {18, Kind::system},  {100, Kind::raster}, {201, Kind::system},
         {150, Kind::system}, {255, Kind::system}, {-1, Kind::system},  {11, Kind::epl},
-        {7, Kind::system},   {3, Kind::system},
+        {7, Kind::system},   {3, Kind::tspl},     {14, Kind::tspl},    {9, Kind::sbpl},
+        {17, Kind::sbpl},
     };
     for (const Case& c : cases) {
         CMXDoc doc;

@@ -1,0 +1,243 @@
+// Helpers of the TSPL and SBPL driver tests: a label document being built,
+// a whole job run into memory in the order the print job runs it, golden
+// files, and the Pillow decoder of PCX payloads.
+#pragma once
+
+#include "drivers/driverfamily.h"
+#include "model/document.h"
+#include "model/drawbarcode.h"
+#include "model/drawobj.h"
+#include "model/drawshapes.h"
+#include "model/drawtext.h"
+#include "model/fontcatalog.h"
+#include "model/labelformat.h"
+#include "model/variable.h"
+#include "platform/numbers.h"
+#include "print/channel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+namespace nativetest {
+
+// A label document being built: its format, objects and variables.
+class LabelBuilder {
+public:
+    explicit LabelBuilder(CMXDoc& doc) : m_doc(doc) {}
+
+    void Format(int language, int dpi, int width, int height, int columns, int copies, int quantity)
+    {
+        CLabelFormat& f = m_doc.GetLabelFormat();
+        f.m_nPrinterLanguage = language;
+        f.m_strPrinterName = "label";
+        f.m_nResolutionX = f.m_nResolutionY = dpi;
+        f.m_nLabelWidth = width;
+        f.m_nLabelHeight = height;
+        f.m_nVGap = 200;
+        f.m_nHGap = 300;
+        f.m_nLeftMargin = f.m_nTopMargin = 0;
+        f.m_nOffsetX = f.m_nOffsetY = 0;
+        f.m_nColumns = columns;
+        f.m_nRows = 1;
+        f.m_nCopies = copies;
+        f.m_nQuantity = quantity;
+        m_doc.SetTitle("Shelf");
+        m_doc.GetFontCatalog().AddDeviceFonts(language, dpi, "");
+    }
+    CVariable* Fixed(CDrawObj* obj, const std::string& data)
+    {
+        auto* var = new CVariable(data);
+        m_doc.AddVariable(var);
+        obj->LinkVariable(var);
+        return var;
+    }
+    CDrawText* Text(const CRect& where, const char* face, int size, const std::string& data, int rotation = 0)
+    {
+        auto* t = new CDrawText(where);
+        m_doc.AddObject(t);
+        t->m_nLayoutMode = TextSingleLine;
+        t->m_nRotation = rotation;
+        t->m_strFace = face;
+        t->m_nSize = size;
+        if (!data.empty())
+            Fixed(t, data);
+        t->Refresh();
+        return t;
+    }
+    // 10 mil modules, 8 mm bars, ratio 3:1.
+    CDrawBarcode* Barcode(const CPoint& at, int symbology, const std::string& data, int placement = PlacementDefault,
+                          int rotation = 0)
+    {
+        auto* b = new CDrawBarcode(CRect(at.x, at.y, at.x + 1000, at.y + 1000));
+        m_doc.AddObject(b);
+        b->m_nSymbology = symbology;
+        b->m_nModuleWidth = 1000;
+        b->m_nBarHeight = 800;
+        b->m_nRatio = 300;
+        b->m_nPlacement = placement;
+        b->m_nRotation = rotation;
+        if (!data.empty())
+            Fixed(b, data);
+        b->Refresh();
+        return b;
+    }
+    CDrawRect* Box(const CRect& r, int thickness)
+    {
+        auto* box = new CDrawRect(r);
+        box->m_nThickness = thickness;
+        m_doc.AddObject(box);
+        return box;
+    }
+    CDrawLine* Line(const CRect& r, int direction, int thickness)
+    {
+        auto* line = new CDrawLine(r);
+        line->m_nDirection = direction;
+        line->m_nThickness = thickness;
+        m_doc.AddObject(line);
+        return line;
+    }
+    CVariable* Serial(const std::string& start, int step = 1)
+    {
+        auto* v = new CVariable(int(SourceSerial));
+        v->m_strValue = start;
+        v->m_nStep = step;
+        m_doc.AddVariable(v);
+        return v;
+    }
+    CMXDoc& Doc() { return m_doc; }
+
+private:
+    CMXDoc& m_doc;
+};
+
+// A whole native job of the document's label into memory: begin, the
+// settings, the header, the mode loop, the end of the job.
+template <class Driver>
+std::string RunJob(CMXDoc& doc, const DevModeBlock* devMode = nullptr)
+{
+    Driver driver(&doc);
+    if (!driver.BeginPrint(1))
+        return "(not begun)";
+    auto channel = CPrnChannel::MakeMemory();
+    channel->Open();
+    driver.m_pJobDevMode = devMode && !devMode->empty() ? devMode : nullptr;
+    driver.LoadPrinterSettings(0);
+    driver.WriteJobHeader(channel.get());
+    driver.PrintByMode(channel.get());
+    driver.EndJob(channel.get());
+    driver.m_pJobDevMode = nullptr;
+    channel->Close();
+    driver.EndPrint(1);
+    return channel->GetBytes();
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Compares a job with tests/data/<folder>/<name> (MX_UPDATE_GOLDEN=1 rewrites it).
+inline void ExpectGolden(const std::string& folder, const std::string& name, const std::string& bytes)
+{
+    const std::string path = std::string(MX_TEST_DATA_DIR) + "/" + folder + "/" + name;
+    if (std::getenv("MX_UPDATE_GOLDEN")) {
+        WriteFile(path, bytes);
+        return;
+    }
+    const std::string golden = ReadFile(path);
+    ASSERT_FALSE(golden.empty()) << path;
+    EXPECT_EQ(EncodeCommandNotation(bytes), EncodeCommandNotation(golden)) << name;
+}
+
+// The lines of a TSPL job (without their CR LF).
+inline std::vector<std::string> Lines(const std::string& job)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < job.size()) {
+        const size_t end = job.find("\r\n", at);
+        if (end == std::string::npos) {
+            out.push_back(job.substr(at));
+            break;
+        }
+        out.push_back(job.substr(at, end - at));
+        at = end + 2;
+    }
+    return out;
+}
+
+// A PCX file decoded by Pillow: one text row per pixel row, '1' for black
+// and '0' for white; empty when Pillow cannot read it.
+inline std::vector<std::string> DecodePcxWithPillow(const std::string& pcx)
+{
+    char dir[] = "/tmp/mx_pcx_XXXXXX";
+    if (!mkdtemp(dir))
+        return {};
+    const std::string base = dir;
+    WriteFile(base + "/g.pcx", pcx);
+    const std::string script =
+        "import sys\n"
+        "from PIL import Image\n"
+        "im = Image.open(sys.argv[1])\n"
+        "assert im.format == 'PCX', im.format\n"
+        "g = im.convert('L')\n"
+        "w, h = g.size\n"
+        "px = g.load()\n"
+        "for y in range(h):\n"
+        "    print(''.join('1' if px[x, y] < 128 else '0' for x in range(w)))\n";
+    WriteFile(base + "/decode.py", script);
+    const std::string cmd = "/usr/bin/python3 '" + base + "/decode.py' '" + base + "/g.pcx' > '" + base + "/out' 2> '" +
+                            base + "/err'";
+    std::vector<std::string> rows;
+    if (std::system(cmd.c_str()) == 0) {
+        std::istringstream in(ReadFile(base + "/out"));
+        for (std::string line; std::getline(in, line);)
+            rows.push_back(line);
+    } else {
+        ADD_FAILURE() << "Pillow: " << ReadFile(base + "/err");
+    }
+    std::system(("rm -rf '" + base + "'").c_str());
+    return rows;
+}
+
+// The rows of a bitmap in the same text form (0 = black in its bits).
+inline std::vector<std::string> BitmapRows(const MonoBitmap& bitmap)
+{
+    std::vector<std::string> rows;
+    for (int y = 0; y < bitmap.height(); ++y) {
+        std::string row;
+        for (int x = 0; x < bitmap.width(); ++x)
+            row += (bitmap.row(y)[x / 8] & (0x80 >> (x % 8))) ? '0' : '1';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A small test picture: a frame with a diagonal, width x height.
+inline MonoBitmap TestPicture(int width, int height)
+{
+    MonoBitmap b(width, height, true);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (y == 0 || x == 0 || y == height - 1 || x == width - 1 || x == y)
+                b.row(y)[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+    return b;
+}
+
+}  // namespace nativetest
