@@ -1,6 +1,7 @@
 #include "drivers/driverfamily.h"
 
 #include "barcode/engine.h"
+#include "drivers/ipl/ipl.h"
 #include "drivers/null/nulldriver.h"
 #include "drivers/zpl/zpl.h"
 #include "model/document.h"
@@ -31,6 +32,7 @@ int HexDigit(char c)
 const LanguageDriverEntry* const kDrivers[] = {
     &kZplDriver,
     &kNullDriver,
+    &kIplDriver,
 };
 
 const LanguageDriverEntry* FindDriver(int languageId)

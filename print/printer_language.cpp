@@ -91,13 +91,18 @@ std::vector<PrinterLanguageRow> MakeTable()
     argox.speedMax = 60;
     argox.mediaMethodLock = 0;
     t.push_back(argox);
-    t.push_back(Row(LanguageEzpl, "EZPL", &Run<70, 71>, {"EZ CG Triumvirate", Size::Points, 800, AlignLeft, 100, 1}));
+    PrinterLanguageRow ezpl = Row(LanguageEzpl, "EZPL", &Run<70, 71>, {"EZ CG Triumvirate", Size::Points, 800, AlignLeft, 100, 1});
+    ezpl.placement = PlaceByOffsetAndMargin;
+    ezpl.anchor = AnchorByRotation;
+    t.push_back(ezpl);
 
     PrinterLanguageRow ipl = Row(LanguageIpl, "IPL", &ByBand<200, 208, 209, 217>,
                                  {"Intermec Font 2", Size::Dots, 20, AlignLeft, 100, 0});
     ipl.speedMin = 20;
     ipl.speedMax = 80;
     ipl.mediaMethodLock = 0;
+    ipl.placement = PlaceByOffsetAndMargin;
+    ipl.anchor = AnchorByRotation;
     t.push_back(ipl);
 
     PrinterLanguageRow format = Row(LanguageDplFormat, "DPL (format)", &Run<60, 69>, kDatamax);
@@ -108,7 +113,10 @@ std::vector<PrinterLanguageRow> MakeTable()
     t.push_back(format);
 
     t.push_back(Row(LanguageSbpl, "SBPL", &ByBand<72, 83, 84, 95>, {"SATO Font U", Size::NineModules, 0, AlignCenter, 100, 1}));
-    t.push_back(Row(LanguageTpcl, "TPCL", &TpclFonts, {"TEC Font A", Size::NineModules, 0, AlignCenter, 100, 1}));
+    PrinterLanguageRow tpcl = Row(LanguageTpcl, "TPCL", &TpclFonts, {"TEC Font A", Size::NineModules, 0, AlignCenter, 100, 1});
+    tpcl.placement = PlaceByOffsetAndMargin;
+    tpcl.anchor = AnchorByRotation;
+    t.push_back(tpcl);
     t.push_back(Row(LanguageEpl, "EPL", &ByBand<180, 184, 185, 189>, {"Intermec Font 3", Size::Dots, 20, AlignLeft, 100, 0}));
     t.push_back(Row(LanguageSystemIntermec, "system driver (Intermec)", nullptr, {}));
     t.push_back(Row(LanguageSystemDatamax, "system driver (Datamax)", nullptr, {}));
