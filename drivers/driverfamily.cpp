@@ -1,6 +1,7 @@
 #include "drivers/driverfamily.h"
 
 #include "barcode/engine.h"
+#include "drivers/ezpl/ezpl.h"
 #include "drivers/ipl/ipl.h"
 #include "drivers/null/nulldriver.h"
 #include "drivers/zpl/zpl.h"
@@ -33,6 +34,7 @@ const LanguageDriverEntry* const kDrivers[] = {
     &kZplDriver,
     &kNullDriver,
     &kIplDriver,
+    &kEzplDriver,
 };
 
 const LanguageDriverEntry* FindDriver(int languageId)
