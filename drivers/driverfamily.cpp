@@ -4,6 +4,7 @@
 #include "drivers/ezpl/ezpl.h"
 #include "drivers/ipl/ipl.h"
 #include "drivers/null/nulldriver.h"
+#include "drivers/tpcl/tpcl.h"
 #include "drivers/zpl/zpl.h"
 #include "model/document.h"
 #include "model/drawbarcode.h"
@@ -35,6 +36,7 @@ const LanguageDriverEntry* const kDrivers[] = {
     &kNullDriver,
     &kIplDriver,
     &kEzplDriver,
+    &kTpclDriver,
 };
 
 const LanguageDriverEntry* FindDriver(int languageId)
