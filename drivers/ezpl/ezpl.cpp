@@ -228,6 +228,13 @@ int CPrnDriverEzpl::WriteJobHeader(CPrnChannel* channel)
 int CPrnDriverEzpl::PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values, int rowsPerValue,
                               int rowMode)
 {
+    if (first && values > kMaxPrintCount) {
+        ForEachValueRun(*first, labels, values, rowsPerValue, rowMode, kMaxPrintCount, [&](PrintPosition& pos, int part) {
+            if (!channel->HasFailed())
+                PrintRows(channel, &pos, labels, part, rowsPerValue, rowMode);
+        });
+        return 1;
+    }
     RowBuffer row(channel);
     CPrnChannel* out = row.Channel();
     out->WriteText(MxFormat("^P%d\r\n^C%d\r\n^L\r\n", values, rowsPerValue));

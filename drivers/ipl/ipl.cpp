@@ -205,6 +205,15 @@ int CPrnDriverIpl::WriteJobHeader(CPrnChannel* channel)
 int CPrnDriverIpl::PrintRows(CPrnChannel* channel, PrintPosition* first, int labels, int values, int rowsPerValue,
                              int rowMode)
 {
+    // Counters: one batch a value; otherwise one batch of every label.
+    const int most = rowMode == RowCounters ? kMaxPrintCount : kMaxPrintCount / std::max(1, rowsPerValue);
+    if (first && values > most) {
+        ForEachValueRun(*first, labels, values, rowsPerValue, rowMode, most, [&](PrintPosition& pos, int part) {
+            if (!channel->HasFailed())
+                PrintRows(channel, &pos, labels, part, rowsPerValue, rowMode);
+        });
+        return 1;
+    }
     RowBuffer row(channel);
     CPrnChannel* out = row.Channel();
     out->WriteString("\x02\x1bP\x03\x02" "E3;F3\x03");

@@ -6,7 +6,9 @@
 // IPL, EZPL and TPCL drivers.
 #pragma once
 
+#include "platform/numbers.h"
 #include "print/channel.h"
+#include "print/prndriver.h"
 
 #include <memory>
 #include <string>
@@ -27,3 +29,27 @@ private:
 
 // Whether data holds a byte below 0x20 or the byte 0x7F.
 bool HasControlBytes(const std::string& data);
+
+// The largest count the print commands of these languages take.
+constexpr int kMaxPrintCount = 9999;
+
+// Cuts a row printed `values` times (each value `rowsPerValue` times) into
+// parts of at most `most` values and calls print(position, values) for each.
+// The parts of a row of printer-side counters begin at the running index of
+// their first value, so that each part starts its counters where the one
+// before stopped; any other row is the same label throughout.
+template <class Print>
+void ForEachValueRun(const PrintPosition& first, int labels, int values, int rowsPerValue, int rowMode, int most,
+                     Print print)
+{
+    if (most < 1)
+        most = 1;
+    for (int done = 0; done < values;) {
+        const int part = values - done < most ? values - done : most;
+        PrintPosition pos(first);
+        if (rowMode == RowCounters)
+            pos.m_nIndex = SaturateToInt(int64_t(pos.m_nIndex) + int64_t(done) * labels * rowsPerValue);
+        print(pos, part);
+        done += part;
+    }
+}

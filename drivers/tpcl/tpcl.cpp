@@ -366,6 +366,16 @@ int CPrnDriverTpcl::PrintRows(CPrnChannel* channel, PrintPosition* first, int la
 {
     if (!first)
         return 1;
+    // One issue a value when the printer cannot count copies; else one of every label.
+    const bool eachValue = rowMode == RowCounters && rowsPerValue > 1;
+    const int most = eachValue ? kMaxPrintCount : kMaxPrintCount / std::max(1, rowsPerValue);
+    if (values > most) {
+        ForEachValueRun(*first, labels, values, rowsPerValue, rowMode, most, [&](PrintPosition& pos, int part) {
+            if (!channel->HasFailed())
+                PrintRows(channel, &pos, labels, part, rowsPerValue, rowMode);
+        });
+        return 1;
+    }
     RowBuffer row(channel);
     CPrnChannel* out = row.Channel();
     if (rowMode == RowCounters && rowsPerValue > 1) {

@@ -315,4 +315,29 @@ TEST_F(Ipl, SerialWithCopiesPrintsEachValueAsOftenAsItsCopies)
         << EncodeCommandNotation(job);
 }
 
+TEST_F(Ipl, CountsAbovePrintCommandsLimitGoInParts)
+{
+    // 10,000 identical labels: 9,999 and 1.
+    CMXDoc doc;
+    LabelBuilder b(doc, m_printing);
+    b.Format(5000, 3000, 1, 1, 10000);
+    b.Text(CRect(300, 200, 3000, 600), kFont, 1000, "Same");
+    const std::string same = RunDocumentJob(doc);
+    EXPECT_TRUE(Contains(same, "\x02\x1e" "1\x1f" "9999\x17"));
+    EXPECT_TRUE(Contains(same, "\x02\x1e" "1\x1f" "1\x17"));
+    // 10,001 counted labels: every value once, the second part from where the first stopped.
+    CMXDoc counted;
+    LabelBuilder c(counted, m_printing);
+    c.Format(5000, 3000, 1, 1, 10001);
+    CVariable* serial = c.Serial("1");
+    CDrawText* t = c.Text(CRect(300, 200, 3000, 600), kFont, 1000, "");
+    t->LinkVariable(serial);
+    t->Refresh();
+    const std::vector<std::string> values = PrintedValues(RunDocumentJob(counted));
+    ASSERT_EQ(values.size(), 10001u);
+    for (size_t i = 0; i < values.size(); i += 997)
+        EXPECT_EQ(values[i], std::to_string(i + 1));
+    EXPECT_EQ(values.back(), "10001");
+}
+
 }  // namespace

@@ -430,4 +430,29 @@ TEST_F(Tpcl, SerialWithCopiesPrintsEachValueAsOftenAsItsCopies)
     EXPECT_EQ(PrintedValues(counted), (std::vector<std::string>{"1", "2", "3"})) << EncodeCommandNotation(counted);
 }
 
+TEST_F(Tpcl, CountsAbovePrintCommandsLimitGoInParts)
+{
+    // 10,000 identical labels: 9,999 and 1.
+    CMXDoc doc;
+    LabelBuilder b(doc, m_printing);
+    b.Format(5000, 3000, 1, 1, 10000);
+    b.Text(CRect(300, 200, 3000, 600), kFont, 1000, "Same");
+    const std::string same = RunDocumentJob(doc);
+    EXPECT_TRUE(Contains(same, "{XS;I,9999,"));
+    EXPECT_TRUE(Contains(same, "{XS;I,0001,"));
+    // 10,001 counted labels: every value once, the second part from where the first stopped.
+    CMXDoc counted;
+    LabelBuilder c(counted, m_printing);
+    c.Format(5000, 3000, 1, 1, 10001);
+    CVariable* serial = c.Serial("1");
+    CDrawText* t = c.Text(CRect(300, 200, 3000, 600), kFont, 1000, "");
+    t->LinkVariable(serial);
+    t->Refresh();
+    const std::vector<std::string> values = PrintedValues(RunDocumentJob(counted));
+    ASSERT_EQ(values.size(), 10001u);
+    for (size_t i = 0; i < values.size(); i += 997)
+        EXPECT_EQ(values[i], std::to_string(i + 1));
+    EXPECT_EQ(values.back(), "10001");
+}
+
 }  // namespace
