@@ -13,7 +13,7 @@
 extern const LanguageDriverEntry kEzplDriver;
 
 // The private settings of the printer's system driver, by the layout of its
-// spec version (0x400 or 0x401): each field when the DEVMODE holds it.
+// dmSpecVersion (0x400 or 0x401): each field when the DEVMODE holds it.
 struct EzplDevModeSettings {
     bool known = false;  // a DEVMODE of one of the two layouts
     std::optional<int> flags, darkness, speed, feed, media, blackMark, cut, m, b;

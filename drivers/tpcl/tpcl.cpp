@@ -54,15 +54,15 @@ bool ReadTpclDevMode(const DevModeBlock* devMode, CPrnSettingBlock& b)
     const DevModeFieldReader r(devMode);
     if (!r.HasBlock())
         return false;
-    const uint16_t spec = r.SpecVersion();
-    if (spec != 0x400 && spec != 0x401)
+    const uint16_t version = r.SpecVersion();
+    if (version != 0x400 && version != 0x401)
         return false;
     enum { Generic, A, B } layout = Generic;
-    if (spec == 0x401 && r.DriverVersion() == 0x701 && r.DriverExtra() == 1476)
+    if (version == 0x401 && r.DriverVersion() == 0x701 && r.DriverExtra() == 1476)
         layout = A;
-    else if (spec == 0x401 && r.DriverVersion() == 0x702 && r.DriverExtra() == 1332)
+    else if (version == 0x401 && r.DriverVersion() == 0x702 && r.DriverExtra() == 1332)
         layout = B;
-    const size_t at = spec == 0x401 ? 1380 : 1272;
+    const size_t at = version == 0x401 ? 1380 : 1272;
     auto signedByte = [&](size_t off, int index) {
         if (const std::optional<uint8_t> v = r.Byte(at + off))
             b.Set(index, static_cast<int8_t>(*v));

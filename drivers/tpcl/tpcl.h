@@ -38,7 +38,7 @@ constexpr int IssueMode = 50;       // a character
 // adjustments, TOPIX graphics.
 void SetTpclPrinterDefaults(CPrnSettingBlock& block);
 // Fills the block from the private DEVMODE bytes of the TEC system driver
-// (layouts A and B of spec version 0x401, the generic layouts of 0x400 and
+// (layouts A and B of dmSpecVersion 0x401, the generic layouts of 0x400 and
 // 0x401); false (and the defaults) for a DEVMODE of no known layout or none.
 bool ReadTpclDevMode(const DevModeBlock* devMode, CPrnSettingBlock& block);
 

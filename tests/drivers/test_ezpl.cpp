@@ -1,5 +1,5 @@
 // The EZPL driver: whole jobs byte for byte (tests/data/ezpl) with set-up
-// commands from both private DEVMODE layouts, the Part's worked values, the
+// commands from both private DEVMODE layouts, worked values of the language, the
 // PCX graphics read back by Pillow, the counter limit of a format, field data
 // that would end a command, and serial labels with copies as the printer
 // counts them.
@@ -26,11 +26,11 @@ constexpr const char* kFontI = "EZ Font I";
 
 // The private DEVMODE of the printer's system driver in one layout: cutter,
 // darkness 10, speed 4, "^E" 18, "^M" 2, no "^B", feed value 5.
-DevModeBlock MakeDevMode(uint16_t spec, int media, int blackMark)
+DevModeBlock MakeDevMode(uint16_t version, int media, int blackMark)
 {
     DevModeBlock b = DevModeBlock::Create("Godex", 1400);
-    b.SetSpecVersion(spec);
-    const bool old = spec == 0x400;
+    b.SetSpecVersion(version);
+    const bool old = version == 0x400;
     b.SetByte(old ? 566 : 442, 5);  // feed value given, cutter
     b.SetShort(old ? 578 : 458, 11);
     b.SetShort(old ? 580 : 460, 4);
@@ -123,7 +123,7 @@ protected:
 struct LabelCase {
     const char* name;
     std::function<void(LabelBuilder&)> build;
-    int spec = 0;  // the DEVMODE layout, 0 none
+    int layout = 0;  // the DEVMODE layout (its dmSpecVersion), 0 none
     int media = 0, blackMark = 0;
 };
 
@@ -186,8 +186,8 @@ TEST_F(Ezpl, GoldenJobs)
         CMXDoc doc;
         LabelBuilder b(doc, m_printing);
         c.build(b);
-        const DevModeBlock dm = c.spec ? MakeDevMode(uint16_t(c.spec), c.media, c.blackMark) : DevModeBlock();
-        const std::string job = RunDocumentJob(doc, c.spec ? &dm : nullptr);
+        const DevModeBlock dm = c.layout ? MakeDevMode(uint16_t(c.layout), c.media, c.blackMark) : DevModeBlock();
+        const std::string job = RunDocumentJob(doc, c.layout ? &dm : nullptr);
         ExpectGolden("ezpl", c.name, job);
         EXPECT_EQ(Count(job, "^L\r\n"), Count(job, "\r\nE\r\n~AI\r\n"));
     }

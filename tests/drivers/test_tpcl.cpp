@@ -1,5 +1,5 @@
 // The TPCL driver: whole jobs byte for byte (tests/data/tpcl) with the
-// settings of each private DEVMODE layout, the Part's worked values, "SG"
+// settings of each private DEVMODE layout, worked values of the language, "SG"
 // graphics in nibble, hexadecimal and TOPIX form turned back into pictures by
 // decoders written from the programming reference, field data that would end
 // a command, and serial labels with copies.
