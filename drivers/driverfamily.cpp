@@ -5,8 +5,11 @@
 #include "drivers/eplargox/eplargox.h"
 #include "drivers/eplpostek/eplpostek.h"
 #include "drivers/escraster/escraster.h"
+#include "drivers/ezpl/ezpl.h"
+#include "drivers/ipl/ipl.h"
 #include "drivers/null/nulldriver.h"
 #include "drivers/sbpl/sbpl.h"
+#include "drivers/tpcl/tpcl.h"
 #include "drivers/tspl/tspl.h"
 #include "drivers/zpl/zpl.h"
 #include "model/document.h"
@@ -45,6 +48,9 @@ const LanguageDriverEntry* const kDrivers[] = {
     &kTsplDeviceDriver,
     &kSbplDriver,
     &kSbplFarsDriver,
+    &kIplDriver,
+    &kEzplDriver,
+    &kTpclDriver,
 };
 
 const LanguageDriverEntry* FindDriver(int languageId)

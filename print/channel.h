@@ -124,6 +124,10 @@ public:
     // The first error (empty while there is none).
     bool HasFailed() const { return !m_strError.empty(); }
     const std::string& GetError() const { return m_strError; }
+    // Stops the job with a reason of the driver's own (bad field data, a
+    // label the printer cannot hold): it becomes the first error when none was
+    // recorded, and nothing more is written.
+    void Refuse(const std::string& reason) { Fail(reason); }
     // True when the user ended the wait for the spooler's answer (the job was
     // cancelled; HasFailed is then true as well).
     bool WasCancelled() const { return m_bCancelled; }

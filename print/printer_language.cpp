@@ -109,13 +109,18 @@ std::vector<PrinterLanguageRow> MakeTable()
     argox.speedMax = 60;
     argox.mediaMethodLock = 0;
     t.push_back(argox);
-    t.push_back(Row(LanguageEzpl, "EZPL", &Run<70, 71>, {"EZ CG Triumvirate", Size::Points, 800, AlignLeft, 100, 1}));
+    PrinterLanguageRow ezpl = Row(LanguageEzpl, "EZPL", &Run<70, 71>, {"EZ CG Triumvirate", Size::Points, 800, AlignLeft, 100, 1});
+    ezpl.placement = PlaceByOffsetAndMargin;
+    ezpl.anchor = AnchorByRotation;
+    t.push_back(ezpl);
 
     PrinterLanguageRow ipl = Row(LanguageIpl, "IPL", &ByBand<200, 208, 209, 217>,
                                  {"Intermec Font 2", Size::Dots, 20, AlignLeft, 100, 0});
     ipl.speedMin = 20;
     ipl.speedMax = 80;
     ipl.mediaMethodLock = 0;
+    ipl.placement = PlaceByOffsetAndMargin;
+    ipl.anchor = AnchorByRotation;
     t.push_back(ipl);
 
     PrinterLanguageRow format = Row(LanguageDplFormat, "DPL (format)", &Run<60, 69>, kDatamax);
@@ -130,7 +135,10 @@ std::vector<PrinterLanguageRow> MakeTable()
     sbpl.anchor = AnchorByRotation;  // the driver places points itself (mirrored)
     sbpl.capabilities = kSbplAnswers;
     t.push_back(sbpl);
-    t.push_back(Row(LanguageTpcl, "TPCL", &TpclFonts, {"TEC Font A", Size::NineModules, 0, AlignCenter, 100, 1}));
+    PrinterLanguageRow tpcl = Row(LanguageTpcl, "TPCL", &TpclFonts, {"TEC Font A", Size::NineModules, 0, AlignCenter, 100, 1});
+    tpcl.placement = PlaceByOffsetAndMargin;
+    tpcl.anchor = AnchorByRotation;
+    t.push_back(tpcl);
     PrinterLanguageRow epl = Row(LanguageEpl, "EPL", &ByBand<180, 184, 185, 189>, {"Intermec Font 3", Size::Dots, 20, AlignLeft, 100, 0});
     epl.placement = PlaceByOffset;
     epl.anchor = AnchorByRotation;

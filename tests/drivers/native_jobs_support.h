@@ -25,7 +25,7 @@
 #include <vector>
 #include <unistd.h>
 
-namespace nativetest {
+namespace tsplsbpltest {
 
 // A label document being built: its format, objects and variables.
 class LabelBuilder {
@@ -240,4 +240,4 @@ inline MonoBitmap TestPicture(int width, int height)
     return b;
 }
 
-}  // namespace nativetest
+}  // namespace tsplsbpltest

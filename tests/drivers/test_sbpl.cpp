@@ -19,7 +19,7 @@
 namespace {
 
 namespace Sym = barcode::SymbologyId;
-using namespace nativetest;
+using namespace tsplsbpltest;
 
 constexpr size_t kRecord = 1392;  // the SBPL record of a 0x401 DEVMODE
 

@@ -19,7 +19,7 @@
 namespace {
 
 namespace Sym = barcode::SymbologyId;
-using namespace nativetest;
+using namespace tsplsbpltest;
 
 // ---- Numbers ----
 

@@ -14,7 +14,7 @@
 namespace {
 
 namespace Sym = barcode::SymbologyId;
-using namespace nativetest;
+using namespace tsplsbpltest;
 
 constexpr const char* kPrinter = "labels";
 

@@ -8,8 +8,11 @@
 #include "drivers/driverfamily.h"
 #include "drivers/epl/epl.h"
 #include "drivers/escraster/escraster.h"
+#include "drivers/ezpl/ezpl.h"
+#include "drivers/ipl/ipl.h"
 #include "drivers/null/nulldriver.h"
 #include "drivers/sbpl/sbpl.h"
+#include "drivers/tpcl/tpcl.h"
 #include "drivers/tspl/tspl.h"
 #include "drivers/zpl/zpl.h"
 #include "drivers/zpl_support.h"
@@ -29,7 +32,7 @@
 
 namespace {
 
-enum class Kind { none, zpl, epl, raster, tspl, sbpl, null, system };
+enum class Kind { none, zpl, epl, raster, tspl, sbpl, ipl, ezpl, tpcl, null, system };
 
 Kind KindOf(const CPrnDriver* d)
 {
@@ -45,6 +48,12 @@ Kind KindOf(const CPrnDriver* d)
         return Kind::tspl;
     if (dynamic_cast<const CPrnDriverSbpl*>(d))
         return Kind::sbpl;
+    if (dynamic_cast<const CPrnDriverIpl*>(d))
+        return Kind::ipl;
+    if (dynamic_cast<const CPrnDriverEzpl*>(d))
+        return Kind::ezpl;
+    if (dynamic_cast<const CPrnDriverTpcl*>(d))
+        return Kind::tpcl;
     if (dynamic_cast<const CPrnDriverNull*>(d))
         return Kind::null;
     if (dynamic_cast<const CPrnDriverWin*>(d))
@@ -60,6 +69,9 @@ const char* Name(Kind k)
     case Kind::raster: return "ESC raster";
     case Kind::tspl: return "TSPL";
     case Kind::sbpl: return "SBPL";
+    case Kind::ipl: return "IPL";
+    case Kind::ezpl: return "EZPL";
+    case Kind::tpcl: return "TPCL";
     case Kind::null: return "page loop";
     case Kind::system: return "system driver";
     default: return "none";
@@ -78,7 +90,7 @@ TEST(DriverFactoryTable, EveryLanguageGetsADriver)
         {1, Kind::zpl},      {200, Kind::null},   {0, Kind::system},   {12, Kind::system},
         {13, Kind::system},  {18, Kind::system},  {100, Kind::raster}, {201, Kind::system},
         {150, Kind::system}, {255, Kind::system}, {-1, Kind::system},  {11, Kind::epl},
-        {7, Kind::system},   {3, Kind::tspl},     {14, Kind::tspl},    {9, Kind::sbpl},
+        {7, Kind::ipl},      {6, Kind::ezpl},     {10, Kind::tpcl},    {3, Kind::tspl},     {14, Kind::tspl},    {9, Kind::sbpl},
         {17, Kind::sbpl},
     };
     for (const Case& c : cases) {
@@ -227,7 +239,7 @@ TEST_F(DocumentPrintingOnCups, DriverOfTheLabelsPrinter)
         {"the same with the printer's preset language", "zebra", 1, "Y", 1, Kind::zpl},
         {"the user-defined printer's preset", "office", 0, "", 200, Kind::null},
         {"a language printed through the system driver", "office", 12, "", -1, Kind::system},
-        {"a language without a driver in this build", "zraw", 7, "", -1, Kind::system},
+        {"an IPL label on a raw queue", "zraw", 7, "", -1, Kind::ipl},
         {"a printer the catalogue does not have", "gone", 1, "", -1, Kind::zpl},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,235 @@
+// Helpers of the IPL, EZPL and TPCL driver tests: a label document on a
+// printer of one language, whole jobs run into memory in the order the print
+// job runs them, golden files, and small readers of the jobs' bytes.
+#pragma once
+
+#include "drivers/driverfamily.h"
+#include "model/document.h"
+#include "model/drawbarcode.h"
+#include "model/drawshapes.h"
+#include "model/drawtext.h"
+#include "model/labelformat.h"
+#include "model/variable.h"
+#include "platform/numbers.h"
+#include "print/channel.h"
+#include "support/qt_text_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace nativetest {
+
+// The printing services of the designer as far as the documents use them:
+// one printer of a language.
+class LanguagePrinting : public DocumentPrinting {
+public:
+    LanguagePrinting(const char* name, int language, int dpi) : m_name(name), m_language(language), m_dpi(dpi) {}
+    std::optional<DocPrinterEntry> FindPrinter(const std::string& name) override
+    {
+        if (name != m_name)
+            return std::nullopt;
+        DocPrinterEntry e;
+        e.name = m_name;
+        e.language = m_language;
+        e.xDpi = e.yDpi = m_dpi;
+        return e;
+    }
+    std::optional<DocPrinterEntry> DefaultPrinter() override { return FindPrinter(m_name); }
+    void EnsureCustomForm(const std::string&) override {}
+    CPrnDriver* CreateDriver(CMXDoc& doc, int languageId) override
+    {
+        CPrnDriver* d = CreateLanguageDriver(doc, languageId);
+        return d ? d : new CPrnDriver(&doc);
+    }
+    std::string m_name;
+    int m_language;
+    int m_dpi;
+};
+
+inline CVariable* LinkFixedData(CMXDoc& doc, CDrawObj* obj, const std::string& data)
+{
+    auto* var = new CVariable(data);
+    doc.AddVariable(var);
+    obj->LinkVariable(var);
+    return var;
+}
+
+// A document being built on the printer of a LanguagePrinting.
+class LabelBuilder {
+public:
+    LabelBuilder(CMXDoc& doc, const LanguagePrinting& printer) : m_doc(doc), m_printer(printer) {}
+
+    // A label width x height in 0.01 mm with a 3 mm gap below and 2 mm beside.
+    void Format(int width, int height, int columns, int copies, int quantity)
+    {
+        CLabelFormat& f = m_doc.GetLabelFormat();
+        f.m_nPrinterLanguage = m_printer.m_language;
+        f.m_strPrinterName = m_printer.m_name;
+        f.m_nResolutionX = f.m_nResolutionY = m_printer.m_dpi;
+        f.m_nLabelWidth = width;
+        f.m_nLabelHeight = height;
+        f.m_nVGap = 300;
+        f.m_nHGap = 200;
+        f.m_nLeftMargin = f.m_nTopMargin = 0;
+        f.m_nOffsetX = f.m_nOffsetY = 0;
+        f.m_nColumns = columns;
+        f.m_nRows = 1;
+        f.m_nCopies = copies;
+        f.m_nQuantity = quantity;
+        f.m_nSpeed = 40;
+        f.m_nDarkness = 12;
+        m_doc.SetTitle("Shelf");
+        m_doc.OnPrinterChanged();
+    }
+    CDrawText* Text(const CRect& where, const char* face, int size, const std::string& data, int rotation = 0,
+                    int stretch = 0)
+    {
+        auto* t = new CDrawText(where);
+        m_doc.AddObject(t);
+        t->m_nLayoutMode = TextSingleLine;
+        t->m_nRotation = rotation;
+        t->m_strFace = face;
+        t->m_nSize = size;
+        t->m_nWidthStretch = stretch;
+        if (!data.empty())
+            LinkFixedData(m_doc, t, data);
+        t->Refresh();
+        return t;
+    }
+    // 10 mil modules, 8 mm bars, ratio 3:1.
+    CDrawBarcode* Barcode(const CPoint& at, int symbology, const std::string& data, int placement, const char* face,
+                          int rotation = 0)
+    {
+        auto* b = new CDrawBarcode(CRect(at.x, at.y, at.x + 1000, at.y + 1000));
+        m_doc.AddObject(b);
+        b->m_nSymbology = symbology;
+        b->m_nModuleWidth = 1000;
+        b->m_nBarHeight = 800;
+        b->m_nRatio = 300;
+        b->m_nPlacement = placement;
+        b->m_strFace = face;
+        b->m_nSize = 900;
+        b->m_nRotation = rotation;
+        if (!data.empty())
+            LinkFixedData(m_doc, b, data);
+        b->Refresh();
+        return b;
+    }
+    CDrawLine* Line(const CRect& where, int direction)
+    {
+        auto* l = new CDrawLine(where);
+        m_doc.AddObject(l);
+        l->m_nDirection = direction;
+        return l;
+    }
+    CDrawRect* Box(const CRect& where, int thickness)
+    {
+        auto* r = new CDrawRect(where);
+        m_doc.AddObject(r);
+        r->m_nThickness = thickness;
+        return r;
+    }
+    // A numeric serial counted by the label number.
+    CVariable* Serial(const std::string& start, int step = 1)
+    {
+        auto* v = new CVariable(int(SourceSerial));
+        v->m_strValue = start;
+        v->m_nStep = step;
+        m_doc.AddVariable(v);
+        return v;
+    }
+    CMXDoc& Doc() { return m_doc; }
+
+private:
+    CMXDoc& m_doc;
+    const LanguagePrinting& m_printer;
+};
+
+// A whole job of the document's own driver into memory: begin, the settings,
+// the header, the mode loop, the end. `adjust` runs after the settings were
+// loaded (to set entries of the printer settings block).
+inline std::string RunDocumentJob(CMXDoc& doc, const DevModeBlock* devMode = nullptr,
+                                  const std::function<void(CPrnDriver&)>& adjust = {}, std::string* error = nullptr)
+{
+    CPrnDriver* driver = GetPrnDriver(doc);
+    if (!driver)
+        return "(no driver)";
+    if (!driver->BeginPrint(1))
+        return "(not begun)";
+    auto channel = CPrnChannel::MakeMemory();
+    channel->Open();
+    driver->m_pJobDevMode = devMode;
+    driver->LoadPrinterSettings(0);
+    if (adjust)
+        adjust(*driver);
+    driver->WriteJobHeader(channel.get());
+    driver->PrintByMode(channel.get());
+    driver->EndJob(channel.get());
+    driver->m_pJobDevMode = nullptr;
+    if (error)
+        *error = channel->GetError();
+    channel->Close();
+    driver->EndPrint(1);
+    return channel->GetBytes();
+}
+
+// ---- Golden files ----
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// tests/data/<folder>/<name>.<folder>; MX_UPDATE_GOLDEN=1 rewrites it.
+inline void ExpectGolden(const std::string& folder, const std::string& name, const std::string& bytes)
+{
+    const std::string path = std::string(MX_TEST_DATA_DIR) + "/" + folder + "/" + name + "." + folder;
+    if (std::getenv("MX_UPDATE_GOLDEN")) {
+        WriteFile(path, bytes);
+        return;
+    }
+    const std::string golden = ReadFile(path);
+    ASSERT_FALSE(golden.empty()) << path;
+    EXPECT_EQ(EncodeCommandNotation(bytes), EncodeCommandNotation(golden)) << name;
+}
+
+inline bool Contains(const std::string& job, const std::string& part)
+{
+    return job.find(part) != std::string::npos;
+}
+
+inline size_t Count(const std::string& job, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = job.find(part); at != std::string::npos; at = job.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// A picture of width x height with a few shapes, dark where the picture is set.
+inline MonoBitmap TestPicture(int width, int height)
+{
+    MonoBitmap b(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x * 7 + y * 3) % 11 < 4 || x == y || (y > height / 2 && x < 5))
+                b.setDark(x, y);
+    return b;
+}
+
+}  // namespace nativetest
