@@ -10,6 +10,7 @@
 #include "print/settingblock.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace S = ZplSetting;
 
@@ -26,20 +27,44 @@ void AppendOrigin(std::string& out, int x, int y)
     AppendDecimal(out, y);
 }
 
-bool NeedsHexEscapes(const std::string& data)
+// A data byte that the printer would read as syntax rather than as data:
+// the format and control prefixes, the hexadecimal indicator of "^FH", and
+// the control bytes (NUL, the field separator 0x0F, the prefixes' stand-ins
+// 0x10, 0x1E and 0x1F among them).
+bool IsSyntaxByte(char c)
 {
-    return data.find_first_of("^~_") != std::string::npos;
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || c == '^' || c == '~' || c == '_';
 }
 
+bool NeedsHexEscapes(const std::string& data)
+{
+    return std::any_of(data.begin(), data.end(), IsSyntaxByte);
+}
+
+// The data as "^FH" reads it: every syntax byte as '_' and two hexadecimal digits.
 void AppendEscapedData(std::string& out, const std::string& data)
 {
     for (const char c : data) {
-        switch (c) {
-        case '^': out += "_5E"; break;
-        case '~': out += "_7E"; break;
-        case '_': out += "_5F"; break;
-        default: out += c; break;
+        if (!IsSyntaxByte(c)) {
+            out += c;
+            continue;
         }
+        const auto u = static_cast<unsigned char>(c);
+        out += '_';
+        out += kHexDigits[u >> 4];
+        out += kHexDigits[u & 15];
+    }
+}
+
+// A command text by its length (a NUL byte in it is a byte like any other).
+void WriteBytes(CPrnChannel* channel, const std::string& bytes)
+{
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t n = std::min<size_t>(bytes.size() - at, UINT_MAX);
+        if (!channel->Write(bytes.data() + at, unsigned(n)))
+            return;
+        at += n;
     }
 }
 
@@ -540,7 +565,7 @@ int CPrnDriverZpl::DownloadGraphic(CPrnChannel* channel, const char* name, const
     text += name ? name : "";
     text += ',';
     text += graphic;
-    channel->WriteText(std::move(text));
+    WriteBytes(channel, text);
     return 1;
 }
 
@@ -624,6 +649,9 @@ int CPrnDriverZpl::WriteBarcode(CPrnChannel* channel, BarcodeField& f, int x, in
     std::string field;
     switch (symbology) {
     case Code128: {
+        // The translation takes a C string: data holding a NUL would be cut there.
+        if (text.find('\0') != std::string::npos)
+            return 0;
         TranslateCode128(text, std::string(text).c_str(), f.code->GetDataOptions().Code128Charset());
         field = FormatLinearBarcode(rotation, x, y, Code128, module, f.ratioTenths, height, interpretation);
         break;
@@ -666,7 +694,7 @@ int CPrnDriverZpl::WriteBarcode(CPrnChannel* channel, BarcodeField& f, int x, in
         return 0;  // the printer draws no other kind itself
     }
     field += ZplData(text, f.serial, f.increment);
-    channel->WriteText(std::move(field));
+    WriteBytes(channel, field);
     return 1;
 }
 
@@ -694,7 +722,7 @@ int CPrnDriverZpl::WriteText(CPrnChannel* channel, TextField& f, int x, int y)
     field += ',';
     AppendDecimal(field, w);
     field += ZplData(f.text, f.serial, f.increment);
-    channel->WriteText(std::move(field));
+    WriteBytes(channel, field);
     return 1;
 }
 

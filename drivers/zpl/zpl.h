@@ -59,8 +59,11 @@ std::string CompressZplHexRow(const std::string& hex);
 // A run count in the run-length letters ("z" 400, "g".."y" 20-380, "G".."Y" 1-19).
 std::string ZplRunCount(int count);
 
-// "^FD<data>^FS", or "^FH^FD<data>^FS" with '^', '~' and '_' written as
-// "_5E", "_7E" and "_5F" when the data holds any of them.
+// "^FD<data>^FS", or "^FH^FD<data>^FS" when the data holds a byte the
+// printer would read as syntax: '^', '~' and '_' and every control byte
+// (0x00-0x1F: NUL, the prefixes' stand-ins 0x10, 0x1E, 0x1F, the field
+// separator 0x0F) written as '_' and two hexadecimal digits ("_5E", "_00").
+// The data is taken by its length: nothing is cut at a NUL.
 std::string ZplFieldData(const std::string& data);
 // "^SN<data>,<increment>,Y^FS", under "^FH" as ZplFieldData when needed.
 std::string ZplSerialData(const std::string& data, int increment);
@@ -99,7 +102,8 @@ protected:
     // "^XA" / the quantity command (FormatQuantity).
     void BeginRow(CPrnChannel* channel) override;
     void EndRow(CPrnChannel* channel, int formats, int repeat) override;
-    // The linear and EAN/UPC kinds the printer draws, then the field data.
+    // The linear and EAN/UPC kinds the printer draws, then the field data; a
+    // Code 128 whose data holds a NUL byte is not sent (0).
     int WriteBarcode(CPrnChannel* channel, BarcodeField& field, int x, int y) override;
     // "^A<font code><orientation>,<height>,<width>" and the field data.
     int WriteText(CPrnChannel* channel, TextField& field, int x, int y) override;
