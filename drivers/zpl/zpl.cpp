@@ -420,6 +420,43 @@ std::string ZplSerialData(const std::string& data, int increment)
     return out;
 }
 
+std::optional<std::string> ZplUpcEData(const std::string& upcE)
+{
+    if (upcE.size() < 7 || !std::all_of(upcE.begin(), upcE.begin() + 7, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    // d[1]..d[6]: the six digits after the number system; the last of them
+    // says where the zeros of the UPC-A number were suppressed.
+    const char* d = upcE.data();
+    std::string manufacturer, product;
+    switch (d[6]) {
+    case '0':
+    case '1':
+    case '2':  // manufacturer code ending in 000, 100 or 200; product 00000-00999
+        manufacturer = {d[1], d[2], d[6], '0', '0'};
+        product = {'0', '0', d[3], d[4], d[5]};
+        break;
+    case '3':  // ending in 300-900; product 00000-00099
+        if (d[3] < '3')
+            return std::nullopt;
+        manufacturer = {d[1], d[2], d[3], '0', '0'};
+        product = {'0', '0', '0', d[4], d[5]};
+        break;
+    case '4':  // ending in 10-90; product 00000-00009
+        if (d[4] == '0')
+            return std::nullopt;
+        manufacturer = {d[1], d[2], d[3], d[4], '0'};
+        product = {'0', '0', '0', '0', d[5]};
+        break;
+    default:  // not ending in 0; product 00005-00009
+        if (d[5] == '0')
+            return std::nullopt;
+        manufacturer = {d[1], d[2], d[3], d[4], d[5]};
+        product = {'0', '0', '0', '0', d[6]};
+        break;
+    }
+    return manufacturer + product;
+}
+
 // ---------------------------------------------------------------------------
 // Driver
 
@@ -437,6 +474,16 @@ int CPrnDriverZpl::LoadPrinterSettings(int portFlag)
         return 1;
     ReadZplDevMode(m_pJobDevMode, m_pLabelFormat ? m_pLabelFormat->m_nResolutionX : 0, *m_pSettings);
     return 1;
+}
+
+int CPrnDriverZpl::ClassifyObject(CDrawObj* obj)
+{
+    const int variation = CPrnDriver::ClassifyObject(obj);
+    if (variation != DataPrinterSerial || !obj || obj->GetType() != DrawObjBarcode ||
+        static_cast<CDrawBarcode*>(obj)->GetEffectiveSymbology() != barcode::SymbologyId::UpcE)
+        return variation;
+    obj->m_nDataVariation = DataPerLabel;
+    return DataPerLabel;
 }
 
 int CPrnDriverZpl::WriteJobHeader(CPrnChannel* channel)
@@ -660,6 +707,12 @@ int CPrnDriverZpl::WriteBarcode(CPrnChannel* channel, BarcodeField& f, int x, in
     case UpcA:
     case Ean8:
     case UpcE: {
+        if (symbology == UpcE) {
+            std::optional<std::string> tenDigits = ZplUpcEData(text);
+            if (!tenDigits)
+                return WriteSymbolGraphic(channel, f, x, y);
+            text = std::move(*tenDigits);
+        }
         const int digits = interpretation == 'Y' ? (module <= 1 ? 14 : (module <= 3 ? 9 * module : 27)) : 0;
         height = std::max(1, height - digits);
         const int lead = SaturateToInt(int64_t(9) * module);
@@ -669,7 +722,7 @@ int CPrnDriverZpl::WriteBarcode(CPrnChannel* channel, BarcodeField& f, int x, in
         case 3: x += digits; y += lead; break;
         default: x += lead; break;
         }
-        const size_t keep = symbology == Ean13 ? 12 : (symbology == UpcA ? 11 : 7);
+        const size_t keep = symbology == Ean13 ? 12 : (symbology == UpcA ? 11 : (symbology == Ean8 ? 7 : 10));
         if (text.size() > keep)
             text.resize(keep);
         const char* command = symbology == Ean13 ? "^BE" : (symbology == UpcA ? "^BU" : (symbology == Ean8 ? "^B8" : "^B9"));
@@ -694,6 +747,25 @@ int CPrnDriverZpl::WriteBarcode(CPrnChannel* channel, BarcodeField& f, int x, in
         return 0;  // the printer draws no other kind itself
     }
     field += ZplData(text, f.serial, f.increment);
+    WriteBytes(channel, field);
+    return 1;
+}
+
+int CPrnDriverZpl::WriteSymbolGraphic(CPrnChannel* channel, const BarcodeField& f, int x, int y)
+{
+    // The symbol as the design view draws it (bars, and the digits unless
+    // the placement is None), turned by the object's rotation.
+    const MonoBitmap symbol = f.code->MakeBarcodeSymbol(f.text, 0, 0, -1, -1, -1);
+    const std::string graphic = EncodeZplGraphic(symbol, m_pSettings->Get(S::CompressedGraphics) != 0);
+    if (graphic.empty())
+        return 0;
+    // "<total bytes>,<bytes per row>,<rows>": the graphic field's byte count
+    // and field count are both the total.
+    std::string field;
+    AppendOrigin(field, x, y);
+    field += "^GFA,";
+    field += graphic.substr(0, graphic.find(',') + 1);
+    field += graphic;
     WriteBytes(channel, field);
     return 1;
 }

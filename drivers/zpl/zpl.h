@@ -5,6 +5,7 @@
 
 #include "drivers/driverfamily.h"
 
+#include <optional>
 #include <string>
 
 class CPrnSettingBlock;
@@ -68,6 +69,17 @@ std::string ZplFieldData(const std::string& data);
 // "^SN<data>,<increment>,Y^FS", under "^FH" as ZplFieldData when needed.
 std::string ZplSerialData(const std::string& data, int increment);
 
+// The field data of "^B9": the ten digits of the UPC-A number that a UPC-E
+// number (number system 0 and six digits; a check digit after them is left
+// out) stands for, without its number system and check digit: the
+// five-digit manufacturer code and the five-digit product code, from which
+// the printer builds the zero-suppressed symbol again. Nothing when the first
+// seven characters are not digits, or when the number is not the form that the printer
+// would build from those ten digits (a last digit 3 after a third digit 0-2,
+// 4 after a fourth digit 0, 5-9 after a fifth digit 0): the printer would
+// then print another symbol.
+std::optional<std::string> ZplUpcEData(const std::string& upcE);
+
 // The driver library's entry for ZPL (LanguageZpl).
 extern const LanguageDriverEntry kZplDriver;
 
@@ -77,6 +89,9 @@ public:
     ~CPrnDriverZpl() override;
 
     int LoadPrinterSettings(int portFlag) override;
+    // The base's classes; a UPC-E is never a printer-side counter (the
+    // printer would count its ten digits, not the UPC-E number).
+    int ClassifyObject(CDrawObj* obj) override;
     int EndJob(CPrnChannel* channel) override;
     int DownloadGraphic(CPrnChannel* channel, const char* name, const MonoBitmap& bitmap) override;
     int WriteJobHeader(CPrnChannel* channel) override;
@@ -102,9 +117,14 @@ protected:
     // "^XA" / the quantity command (FormatQuantity).
     void BeginRow(CPrnChannel* channel) override;
     void EndRow(CPrnChannel* channel, int formats, int repeat) override;
-    // The linear and EAN/UPC kinds the printer draws, then the field data; a
-    // Code 128 whose data holds a NUL byte is not sent (0).
+    // The linear and EAN/UPC kinds the printer draws, then the field data. A
+    // UPC-E whose number has no "^B9" form goes as the symbol's picture in a
+    // graphic field ("^GF"); a Code 128 whose data holds a NUL byte is not
+    // sent (0).
     int WriteBarcode(CPrnChannel* channel, BarcodeField& field, int x, int y) override;
+    // The barcode's own picture as a graphic field ("^GFA") at (x, y); 0
+    // when the symbol cannot be drawn.
+    int WriteSymbolGraphic(CPrnChannel* channel, const BarcodeField& field, int x, int y);
     // "^A<font code><orientation>,<height>,<width>" and the field data.
     int WriteText(CPrnChannel* channel, TextField& field, int x, int y) override;
 };

@@ -619,7 +619,8 @@ TEST_F(ZplDriver, NativeBarcodeFields)
         {Sym::Ean13, "4006381333931", 1, 1, "\x0F^FO10,38^BY2^BEB,80,N^FD400638133393^FS"},
         {Sym::UpcA, "036000291452", 0, 2, "\x0F^FO28,38^BY2^BUI,62,Y^FD03600029145^FS"},
         {Sym::Ean8, "96385074", 0, 3, "\x0F^FO28,38^BY2^B8R,62,Y^FD9638507^FS"},
-        {Sym::UpcE, "01234565", 1, 0, "\x0F^FO28,20^BY2^B9N,80,N^FD0123456^FS"},
+        // UPC-E: the manufacturer and product codes of its UPC-A number.
+        {Sym::UpcE, "01234565", 1, 0, "\x0F^FO28,20^BY2^B9N,80,N^FD1234500006^FS"},
     };
     for (const Case& c : cases) {
         CDrawBarcode* bc = AddBarcodeObject(m_doc, c.symbology, c.data, CRect(0, 0, 3000, 1000), c.placement);
