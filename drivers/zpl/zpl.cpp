@@ -607,7 +607,7 @@ int CPrnDriverZpl::DownloadGraphic(CPrnChannel* channel, const char* name, const
 {
     const std::string graphic = EncodeZplGraphic(bitmap, m_pSettings->Get(S::CompressedGraphics) != 0);
     if (graphic.empty())
-        return 1;  // a download without its sizes would swallow the commands after it
+        return 0;  // a download without its sizes would swallow the commands after it
     std::string text = "~DG";
     text += name ? name : "";
     text += ',';

@@ -93,6 +93,7 @@ public:
     // printer would count its ten digits, not the UPC-E number).
     int ClassifyObject(CDrawObj* obj) override;
     int EndJob(CPrnChannel* channel) override;
+    // 1 when "~DG" was sent, 0 for a bitmap that gives no graphic.
     int DownloadGraphic(CPrnChannel* channel, const char* name, const MonoBitmap& bitmap) override;
     int WriteJobHeader(CPrnChannel* channel) override;
     // `data` is the barcode's data text, `charset` its Code128Charset.

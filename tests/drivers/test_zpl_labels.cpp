@@ -562,6 +562,48 @@ TEST_F(ZplLabels, UpcECountsOnTheHost)
     EXPECT_EQ(FieldDataOf(job, "^B9"), (std::vector<std::string>{"1234500006", "1234500007"}));
 }
 
+// ---- Graphics a field recalls ----
+
+// An EAN-13 with its digits Below and no face of its own: the design view
+// draws the digits under the bars, as the printer's own interpretation line
+// does; nothing is recalled that the job did not download (a Code 128 placed
+// the same way has no text to download).
+TEST_F(ZplLabels, DigitsWithoutAFaceAreThePrintersAndNoGraphicIsRecalledUnsent)
+{
+    CMXDoc doc;
+    LabelBuilder b(doc);
+    b.Format(6000, 4000, 1, 1, 1);
+    CDrawBarcode* ean = b.Barcode(CPoint(300, 300), Sym::Ean13, "590123412345", PlacementBelow, "");
+    CDrawBarcode* code = b.Barcode(CPoint(300, 2200), Sym::Code128, "MX128", PlacementBelow, "");
+    const std::string job = RunDocumentJob(doc);
+    EXPECT_EQ(ean->m_nOutputMethod, OutputNative);
+    EXPECT_EQ(job.find("~DG"), std::string::npos);
+    EXPECT_EQ(job.find("^XG"), std::string::npos) << EncodeCommandNotation(job);
+    const PrintPosition pos;
+    CRect o, s, t;
+    ean->CalcLayout(nullptr, pos, o, s, t, 0);
+    // The printer's digits: 18 dots off the 64-dot bars for them, the origin
+    // 9 modules in for the leading digit.
+    EXPECT_NE(job.find(MxFormat("\x0F^FO%d,%d^BY2^BEN,46,Y^FD590123412345^FS", o.left + 18, o.top)),
+              std::string::npos)
+        << EncodeCommandNotation(job);
+    EXPECT_NE(job.find("^BCN,64,N^FD>:MX128^FS"), std::string::npos) << EncodeCommandNotation(job);
+
+    if (!HaveNode())
+        return;
+    const std::vector<QImage> pictures = Render(job, 60, 40, 8);
+    ASSERT_EQ(pictures.size(), 1u);
+    mxtest::DecodeOptions opt;
+    opt.format = "EAN-13";
+    const mxtest::DecodeResult read = mxtest::DecodeImage(pictures[0].copy(ToQRect(o, CPoint(), 24)), opt);
+    EXPECT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.text, "5901234123457");
+    // Digits under the bars, within the symbol's rectangle as the view has it.
+    const QRect below(o.left, o.bottom - 14, o.Width(), 14);
+    EXPECT_FALSE(DarkBounds(pictures[0], below).isEmpty());
+    (void)code;
+}
+
 // ---- Through a spooler queue ----
 
 class ZplLabelSpooler : public CupsdTest {
