@@ -373,7 +373,7 @@ std::optional<BarcodeField> CLanguageDriver::OpenBarcodeField(CDrawBarcode* barc
         return std::nullopt;
     f.module = MulDiv(f.code->m_nModuleWidth, m_pLabelFormat->m_nResolutionX, 100000);
     f.height = LengthToDots(f.code->m_nBarHeight, m_pLabelFormat->m_nResolutionY);
-    f.defaultPlacement = f.code->m_nPlacement == PlacementDefault;
+    f.defaultPlacement = PrintedTextPlacement(*f.code) == PlacementDefault;
     f.ratioTenths = MulDiv(f.code->m_nRatio, 1, 10);
     f.rotation = f.data->m_nRotation;
     // An EAN/UPC symbol with an add-on is of its own kind.

@@ -154,7 +154,7 @@ struct BarcodeField {
     CDrawObj* data = nullptr;      // the object whose data is printed (the barcode itself, or its owner)
     int module = 0;                // module width in dots (x resolution)
     int height = 0;                // bar height in dots (y resolution)
-    bool defaultPlacement = false; // the printer's own human-readable text under the bars
+    bool defaultPlacement = false; // the printer's own human-readable text under the bars (PrintedTextPlacement)
     int ratioTenths = 0;           // wide-to-narrow ratio in tenths
     int rotation = 0;              // 0-3
     int symbology = 0;             // the effective SymbologyId

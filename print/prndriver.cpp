@@ -443,6 +443,22 @@ CRect CPrnDriver::GetObjectsBounds() const
 // ---------------------------------------------------------------------------
 // Classification
 
+int PrintedTextPlacement(const CDrawBarcode& code)
+{
+    const int placement = code.m_nPlacement;
+    switch (code.m_nSymbology) {
+    case barcode::SymbologyId::Ean13:
+    case barcode::SymbologyId::UpcA:
+    case barcode::SymbologyId::Ean8:
+    case barcode::SymbologyId::UpcE:
+        if ((placement == PlacementAbove || placement == PlacementBelow) && code.m_strFace.empty())
+            return PlacementDefault;
+        return placement;
+    default:
+        return placement;
+    }
+}
+
 ObjectFacts CPrnDriver::ReadObjectFacts(CDrawObj& obj)
 {
     auto faceOf = [this](const std::string& name) {
@@ -463,7 +479,7 @@ ObjectFacts CPrnDriver::ReadObjectFacts(CDrawObj& obj)
     } else if (f.type == DrawObjBarcode) {
         const CDrawBarcode& b = static_cast<CDrawBarcode&>(obj);
         f.symbology = b.GetEffectiveSymbology();
-        f.placement = b.m_nPlacement;
+        f.placement = PrintedTextPlacement(b);
         f.face = faceOf(b.m_strFace);
         f.moduleWidth = b.m_nModuleWidth;
         f.reverseText = (b.m_nStyle & 4) != 0;
@@ -602,6 +618,7 @@ int CPrnDriver::PrintByMode(CPrnChannel* channel)
     m_nJobCounterA = 0;
     m_nJobCounterB = 0;
     m_nJobCounterC = 0;
+    m_downloadedGraphics.clear();
     switch (m_nPrintMode) {
     case PrintModeIdentical:
         return PrintIdenticalLabels(channel);
@@ -700,13 +717,33 @@ void CPrnDriver::DownloadConstantGraphics(CPrnChannel* channel)
         if (obj->m_nOutputMethod == OutputNative || obj->m_nDataVariation != DataSameOnEveryLabel)
             continue;
         PrintPosition pos(0, 0, 0);
-        MonoBitmap bitmap = obj->RenderBitmap(pos, 0);
-        if (bitmap.isNull())
-            continue;
-        std::string name;
-        MakeGraphicName(name, obj->m_nId, 0);
-        DownloadGraphic(channel, name.c_str(), bitmap);
+        SendGraphic(channel, *obj, obj->RenderBitmap(pos, 0), 0);
     }
+}
+
+void CPrnDriver::SendGraphic(CPrnChannel* channel, const CDrawObj& obj, const MonoBitmap& bitmap, int labelIndex)
+{
+    std::string name;
+    if (bitmap.isNull()) {
+        // Nothing to download: a graphic sent earlier under the object's name
+        // holds another label's picture.
+        const int columns = m_pLabelFormat ? m_pLabelFormat->SafeColumns() : 1;
+        if (m_graphicOrdinals.count(int64_t(labelIndex) + int64_t(obj.m_nId) * columns)) {
+            MakeGraphicName(name, obj.m_nId, labelIndex);
+            m_downloadedGraphics.erase(name);
+        }
+        return;
+    }
+    MakeGraphicName(name, obj.m_nId, labelIndex);
+    if (DownloadGraphic(channel, name.c_str(), bitmap))
+        m_downloadedGraphics.insert(name);
+    else
+        m_downloadedGraphics.erase(name);
+}
+
+bool CPrnDriver::WasGraphicDownloaded(const std::string& name) const
+{
+    return m_downloadedGraphics.count(name) != 0;
 }
 
 void CPrnDriver::DownloadLabelGraphics(CPrnChannel* channel, int index, int labelIndex)
@@ -719,12 +756,7 @@ void CPrnDriver::DownloadLabelGraphics(CPrnChannel* channel, int index, int labe
             continue;
         PrintPosition pos(index, 0, 0);
         ResolvePrintPosition(&pos);
-        MonoBitmap bitmap = obj->RenderBitmap(pos, 0);
-        if (bitmap.isNull())
-            continue;
-        std::string name;
-        MakeGraphicName(name, obj->m_nId, labelIndex);
-        DownloadGraphic(channel, name.c_str(), bitmap);
+        SendGraphic(channel, *obj, obj->RenderBitmap(pos, 0), labelIndex);
     }
 }
 
@@ -1002,6 +1034,7 @@ int CPrnDriver::EndPrint(int)
     m_objects.clear();
     m_graphics.clear();
     m_graphicOrdinals.clear();
+    m_downloadedGraphics.clear();
     if (m_bScriptActive && m_scriptHost) {
         std::string result;
         m_scriptHost->CallScriptFunction("OnEndPrint", result, -1);
@@ -1081,10 +1114,11 @@ int CPrnDriver::EmitLabelObjects(CPrnChannel* channel, PrintPosition* pos, int c
                 auto* b = static_cast<CDrawBarcode*>(obj);
                 CRect o, sym, text;
                 b->CalcLayout(nullptr, *pos, o, sym, text, 0);
-                const CPoint p = place(b->m_nPlacement == PlacementDefault ? o : sym, rotation);
+                const int placement = PrintedTextPlacement(*b);
+                const CPoint p = place(placement == PlacementDefault ? o : sym, rotation);
                 EmitBarcode(channel, b, p.x, p.y, b, pos, rowMode);
-                const bool textToo = b->m_nPlacement == PlacementAbove || b->m_nPlacement == PlacementBelow ||
-                                     (b->m_nPlacement == PlacementDefault &&
+                const bool textToo = placement == PlacementAbove || placement == PlacementBelow ||
+                                     (placement == PlacementDefault &&
                                       GetCapability(CapSeparateHumanReadable, 0) == 1 && !b->m_strFace.empty());
                 if (textToo) {
                     const CPoint t = place(text, rotation);
@@ -1126,7 +1160,8 @@ int CPrnDriver::EmitLabelObjects(CPrnChannel* channel, PrintPosition* pos, int c
             const CPoint p = place(r, 0);
             std::string name;
             MakeGraphicName(name, obj->m_nId, labelIndex);
-            EmitGraphic(channel, obj, p.x, p.y, name);
+            if (WasGraphicDownloaded(name))
+                EmitGraphic(channel, obj, p.x, p.y, name);
             break;
         }
         case OutputNativeBarcodeBitmapText:
@@ -1138,21 +1173,24 @@ int CPrnDriver::EmitLabelObjects(CPrnChannel* channel, PrintPosition* pos, int c
             b->CalcLayout(nullptr, *pos, o, sym, text, 0);
             std::string name;
             MakeGraphicName(name, obj->m_nId, labelIndex);
-            const bool aboveOrBelow = b->m_nPlacement == PlacementAbove || b->m_nPlacement == PlacementBelow;
+            const int placement = PrintedTextPlacement(*b);
+            const bool aboveOrBelow = placement == PlacementAbove || placement == PlacementBelow;
+            const bool recall = WasGraphicDownloaded(name);
             if (obj->m_nOutputMethod == OutputNativeBarcodeBitmapText) {
-                if (aboveOrBelow) {
+                if (aboveOrBelow && recall) {
                     const CPoint t = place(text, 0);
                     EmitGraphic(channel, obj, t.x, t.y, name);
                 }
                 const CPoint p = place(sym, rotation);
                 EmitBarcode(channel, b, p.x, p.y, b, pos, rowMode);
             } else {
-                if (aboveOrBelow || b->m_nPlacement == PlacementDefault) {
+                if (aboveOrBelow || placement == PlacementDefault) {
                     const CPoint t = place(text, rotation);
                     EmitText(channel, t.x, t.y, b, b->GetHumanReadableTextAt(*pos, 0), rowMode);
                 }
                 const CPoint p = place(sym, 0);
-                EmitGraphic(channel, obj, p.x, p.y, name);
+                if (recall)
+                    EmitGraphic(channel, obj, p.x, p.y, name);
             }
             break;
         }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,13 @@ struct ObjectClass {
 };
 
 using CapabilityQuery = std::function<int(int capability, int kind)>;
+// The placement of a barcode's human-readable text as the printer is to
+// print it: the object's own, except that an EAN/UPC symbol placed Above or
+// Below without a face of its own draws its digits in the symbol (the design
+// view shows them so), which is the printer's own digits under the bars:
+// PlacementDefault.
+int PrintedTextPlacement(const CDrawBarcode& code);
+
 // The output method and data variation of an object at a printer resolution.
 ObjectClass ClassifyObjectFacts(const ObjectFacts& facts, int xResolution, const CapabilityQuery& capability);
 
@@ -252,6 +260,13 @@ protected:
     // Constant graphics: every bitmap object whose data never changes, rendered
     // once and downloaded under its name for label index 0.
     void DownloadConstantGraphics(CPrnChannel* channel);
+    // Downloads an object's bitmap under its name for a label index and
+    // keeps the name as downloaded; a null bitmap downloads nothing and ends
+    // what an earlier download under the name held.
+    void SendGraphic(CPrnChannel* channel, const CDrawObj& obj, const MonoBitmap& bitmap, int labelIndex);
+    // Whether a graphic of the name was downloaded in this job and still
+    // holds its object's picture.
+    bool WasGraphicDownloaded(const std::string& name) const;
     // Per-label graphics of the label at a running index in a column (named
     // for `labelIndex`); constant objects are left out when the printer keeps them.
     void DownloadLabelGraphics(CPrnChannel* channel, int index, int labelIndex);
@@ -301,6 +316,9 @@ public:
     std::map<int64_t, int32_t> m_graphicOrdinals;  // key: label index + object id x columns
     std::vector<RecordCopies> m_copies;
     RasterBand m_band;
+    // The graphics downloaded in this job under their names, each holding
+    // what its object's last download gave; a field recalls no other.
+    std::set<std::string> m_downloadedGraphics;
 
 private:
     std::string m_strPageFormat;

@@ -10,6 +10,7 @@
 #include "print/settingblock.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace S = ZplSetting;
 
@@ -26,20 +27,44 @@ void AppendOrigin(std::string& out, int x, int y)
     AppendDecimal(out, y);
 }
 
-bool NeedsHexEscapes(const std::string& data)
+// A data byte that the printer would read as syntax rather than as data:
+// the format and control prefixes, the hexadecimal indicator of "^FH", and
+// the control bytes (NUL, the field separator 0x0F, the prefixes' stand-ins
+// 0x10, 0x1E and 0x1F among them).
+bool IsSyntaxByte(char c)
 {
-    return data.find_first_of("^~_") != std::string::npos;
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || c == '^' || c == '~' || c == '_';
 }
 
+bool NeedsHexEscapes(const std::string& data)
+{
+    return std::any_of(data.begin(), data.end(), IsSyntaxByte);
+}
+
+// The data as "^FH" reads it: every syntax byte as '_' and two hexadecimal digits.
 void AppendEscapedData(std::string& out, const std::string& data)
 {
     for (const char c : data) {
-        switch (c) {
-        case '^': out += "_5E"; break;
-        case '~': out += "_7E"; break;
-        case '_': out += "_5F"; break;
-        default: out += c; break;
+        if (!IsSyntaxByte(c)) {
+            out += c;
+            continue;
         }
+        const auto u = static_cast<unsigned char>(c);
+        out += '_';
+        out += kHexDigits[u >> 4];
+        out += kHexDigits[u & 15];
+    }
+}
+
+// A command text by its length (a NUL byte in it is a byte like any other).
+void WriteBytes(CPrnChannel* channel, const std::string& bytes)
+{
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t n = std::min<size_t>(bytes.size() - at, UINT_MAX);
+        if (!channel->Write(bytes.data() + at, unsigned(n)))
+            return;
+        at += n;
     }
 }
 
@@ -395,6 +420,43 @@ std::string ZplSerialData(const std::string& data, int increment)
     return out;
 }
 
+std::optional<std::string> ZplUpcEData(const std::string& upcE)
+{
+    if (upcE.size() < 7 || !std::all_of(upcE.begin(), upcE.begin() + 7, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    // d[1]..d[6]: the six digits after the number system; the last of them
+    // says where the zeros of the UPC-A number were suppressed.
+    const char* d = upcE.data();
+    std::string manufacturer, product;
+    switch (d[6]) {
+    case '0':
+    case '1':
+    case '2':  // manufacturer code ending in 000, 100 or 200; product 00000-00999
+        manufacturer = {d[1], d[2], d[6], '0', '0'};
+        product = {'0', '0', d[3], d[4], d[5]};
+        break;
+    case '3':  // ending in 300-900; product 00000-00099
+        if (d[3] < '3')
+            return std::nullopt;
+        manufacturer = {d[1], d[2], d[3], '0', '0'};
+        product = {'0', '0', '0', d[4], d[5]};
+        break;
+    case '4':  // ending in 10-90; product 00000-00009
+        if (d[4] == '0')
+            return std::nullopt;
+        manufacturer = {d[1], d[2], d[3], d[4], '0'};
+        product = {'0', '0', '0', '0', d[5]};
+        break;
+    default:  // not ending in 0; product 00005-00009
+        if (d[5] == '0')
+            return std::nullopt;
+        manufacturer = {d[1], d[2], d[3], d[4], d[5]};
+        product = {'0', '0', '0', '0', d[6]};
+        break;
+    }
+    return manufacturer + product;
+}
+
 // ---------------------------------------------------------------------------
 // Driver
 
@@ -412,6 +474,16 @@ int CPrnDriverZpl::LoadPrinterSettings(int portFlag)
         return 1;
     ReadZplDevMode(m_pJobDevMode, m_pLabelFormat ? m_pLabelFormat->m_nResolutionX : 0, *m_pSettings);
     return 1;
+}
+
+int CPrnDriverZpl::ClassifyObject(CDrawObj* obj)
+{
+    const int variation = CPrnDriver::ClassifyObject(obj);
+    if (variation != DataPrinterSerial || !obj || obj->GetType() != DrawObjBarcode ||
+        static_cast<CDrawBarcode*>(obj)->GetEffectiveSymbology() != barcode::SymbologyId::UpcE)
+        return variation;
+    obj->m_nDataVariation = DataPerLabel;
+    return DataPerLabel;
 }
 
 int CPrnDriverZpl::WriteJobHeader(CPrnChannel* channel)
@@ -535,12 +607,12 @@ int CPrnDriverZpl::DownloadGraphic(CPrnChannel* channel, const char* name, const
 {
     const std::string graphic = EncodeZplGraphic(bitmap, m_pSettings->Get(S::CompressedGraphics) != 0);
     if (graphic.empty())
-        return 1;  // a download without its sizes would swallow the commands after it
+        return 0;  // a download without its sizes would swallow the commands after it
     std::string text = "~DG";
     text += name ? name : "";
     text += ',';
     text += graphic;
-    channel->WriteText(std::move(text));
+    WriteBytes(channel, text);
     return 1;
 }
 
@@ -624,6 +696,9 @@ int CPrnDriverZpl::WriteBarcode(CPrnChannel* channel, BarcodeField& f, int x, in
     std::string field;
     switch (symbology) {
     case Code128: {
+        // The translation takes a C string: data holding a NUL would be cut there.
+        if (text.find('\0') != std::string::npos)
+            return 0;
         TranslateCode128(text, std::string(text).c_str(), f.code->GetDataOptions().Code128Charset());
         field = FormatLinearBarcode(rotation, x, y, Code128, module, f.ratioTenths, height, interpretation);
         break;
@@ -632,6 +707,12 @@ int CPrnDriverZpl::WriteBarcode(CPrnChannel* channel, BarcodeField& f, int x, in
     case UpcA:
     case Ean8:
     case UpcE: {
+        if (symbology == UpcE) {
+            std::optional<std::string> tenDigits = ZplUpcEData(text);
+            if (!tenDigits)
+                return WriteSymbolGraphic(channel, f, x, y);
+            text = std::move(*tenDigits);
+        }
         const int digits = interpretation == 'Y' ? (module <= 1 ? 14 : (module <= 3 ? 9 * module : 27)) : 0;
         height = std::max(1, height - digits);
         const int lead = SaturateToInt(int64_t(9) * module);
@@ -641,7 +722,7 @@ int CPrnDriverZpl::WriteBarcode(CPrnChannel* channel, BarcodeField& f, int x, in
         case 3: x += digits; y += lead; break;
         default: x += lead; break;
         }
-        const size_t keep = symbology == Ean13 ? 12 : (symbology == UpcA ? 11 : 7);
+        const size_t keep = symbology == Ean13 ? 12 : (symbology == UpcA ? 11 : (symbology == Ean8 ? 7 : 10));
         if (text.size() > keep)
             text.resize(keep);
         const char* command = symbology == Ean13 ? "^BE" : (symbology == UpcA ? "^BU" : (symbology == Ean8 ? "^B8" : "^B9"));
@@ -666,7 +747,26 @@ int CPrnDriverZpl::WriteBarcode(CPrnChannel* channel, BarcodeField& f, int x, in
         return 0;  // the printer draws no other kind itself
     }
     field += ZplData(text, f.serial, f.increment);
-    channel->WriteText(std::move(field));
+    WriteBytes(channel, field);
+    return 1;
+}
+
+int CPrnDriverZpl::WriteSymbolGraphic(CPrnChannel* channel, const BarcodeField& f, int x, int y)
+{
+    // The symbol as the design view draws it (bars, and the digits unless
+    // the placement is None), turned by the object's rotation.
+    const MonoBitmap symbol = f.code->MakeBarcodeSymbol(f.text, 0, 0, -1, -1, -1);
+    const std::string graphic = EncodeZplGraphic(symbol, m_pSettings->Get(S::CompressedGraphics) != 0);
+    if (graphic.empty())
+        return 0;
+    // "<total bytes>,<bytes per row>,<rows>": the graphic field's byte count
+    // and field count are both the total.
+    std::string field;
+    AppendOrigin(field, x, y);
+    field += "^GFA,";
+    field += graphic.substr(0, graphic.find(',') + 1);
+    field += graphic;
+    WriteBytes(channel, field);
     return 1;
 }
 
@@ -694,7 +794,7 @@ int CPrnDriverZpl::WriteText(CPrnChannel* channel, TextField& f, int x, int y)
     field += ',';
     AppendDecimal(field, w);
     field += ZplData(f.text, f.serial, f.increment);
-    channel->WriteText(std::move(field));
+    WriteBytes(channel, field);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include "drivers/driverfamily.h"
 
+#include <optional>
 #include <string>
 
 class CPrnSettingBlock;
@@ -59,11 +60,25 @@ std::string CompressZplHexRow(const std::string& hex);
 // A run count in the run-length letters ("z" 400, "g".."y" 20-380, "G".."Y" 1-19).
 std::string ZplRunCount(int count);
 
-// "^FD<data>^FS", or "^FH^FD<data>^FS" with '^', '~' and '_' written as
-// "_5E", "_7E" and "_5F" when the data holds any of them.
+// "^FD<data>^FS", or "^FH^FD<data>^FS" when the data holds a byte the
+// printer would read as syntax: '^', '~' and '_' and every control byte
+// (0x00-0x1F: NUL, the prefixes' stand-ins 0x10, 0x1E, 0x1F, the field
+// separator 0x0F) written as '_' and two hexadecimal digits ("_5E", "_00").
+// The data is taken by its length: nothing is cut at a NUL.
 std::string ZplFieldData(const std::string& data);
 // "^SN<data>,<increment>,Y^FS", under "^FH" as ZplFieldData when needed.
 std::string ZplSerialData(const std::string& data, int increment);
+
+// The field data of "^B9": the ten digits of the UPC-A number that a UPC-E
+// number (number system 0 and six digits; a check digit after them is left
+// out) stands for, without its number system and check digit: the
+// five-digit manufacturer code and the five-digit product code, from which
+// the printer builds the zero-suppressed symbol again. Nothing when the first
+// seven characters are not digits, or when the number is not the form that the printer
+// would build from those ten digits (a last digit 3 after a third digit 0-2,
+// 4 after a fourth digit 0, 5-9 after a fifth digit 0): the printer would
+// then print another symbol.
+std::optional<std::string> ZplUpcEData(const std::string& upcE);
 
 // The driver library's entry for ZPL (LanguageZpl).
 extern const LanguageDriverEntry kZplDriver;
@@ -74,7 +89,11 @@ public:
     ~CPrnDriverZpl() override;
 
     int LoadPrinterSettings(int portFlag) override;
+    // The base's classes; a UPC-E is never a printer-side counter (the
+    // printer would count its ten digits, not the UPC-E number).
+    int ClassifyObject(CDrawObj* obj) override;
     int EndJob(CPrnChannel* channel) override;
+    // 1 when "~DG" was sent, 0 for a bitmap that gives no graphic.
     int DownloadGraphic(CPrnChannel* channel, const char* name, const MonoBitmap& bitmap) override;
     int WriteJobHeader(CPrnChannel* channel) override;
     // `data` is the barcode's data text, `charset` its Code128Charset.
@@ -99,8 +118,14 @@ protected:
     // "^XA" / the quantity command (FormatQuantity).
     void BeginRow(CPrnChannel* channel) override;
     void EndRow(CPrnChannel* channel, int formats, int repeat) override;
-    // The linear and EAN/UPC kinds the printer draws, then the field data.
+    // The linear and EAN/UPC kinds the printer draws, then the field data. A
+    // UPC-E whose number has no "^B9" form goes as the symbol's picture in a
+    // graphic field ("^GF"); a Code 128 whose data holds a NUL byte is not
+    // sent (0).
     int WriteBarcode(CPrnChannel* channel, BarcodeField& field, int x, int y) override;
+    // The barcode's own picture as a graphic field ("^GFA") at (x, y); 0
+    // when the symbol cannot be drawn.
+    int WriteSymbolGraphic(CPrnChannel* channel, const BarcodeField& field, int x, int y);
     // "^A<font code><orientation>,<height>,<width>" and the field data.
     int WriteText(CPrnChannel* channel, TextField& field, int x, int y) override;
 };

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
 #include <vector>
 
 namespace {
@@ -18,6 +20,33 @@ namespace {
 namespace S = ZplSetting;
 namespace Sym = barcode::SymbologyId;
 using namespace zpltest;
+
+// Field data as the printer reads it under "^FH" (the ZPL II reference: the
+// indicator '_' and two hexadecimal digits stand for one byte); the field's
+// text between "^FD" and "^FS".
+std::string DecodeFieldHex(const std::string& field)
+{
+    const size_t fd = field.find("^FD");
+    const size_t fs = field.rfind("^FS");
+    if (fd == std::string::npos || fs == std::string::npos || fs < fd)
+        return "(no field)";
+    const std::string data = field.substr(fd + 3, fs - fd - 3);
+    if (field.compare(0, 3, "^FH") != 0)
+        return data;
+    std::string out;
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (data[i] != '_') {
+            out += data[i];
+            continue;
+        }
+        if (i + 2 >= data.size() || !std::isxdigit(static_cast<unsigned char>(data[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(data[i + 2])))
+            return "(bad escape)";
+        out += char(std::stoi(data.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    return out;
+}
 
 class ZplDriver : public ::testing::Test {
 protected:
@@ -431,6 +460,44 @@ TEST_F(ZplDriver, FieldDataEscapesPrinterPrefixes)
         EXPECT_EQ(ZplFieldData(c.data), c.field) << c.data;
         EXPECT_EQ(ZplSerialData(c.data, 1), c.serial) << c.data;
     }
+
+    // Bytes of any value, taken by length: NUL and the other control bytes
+    // (the field separator 0x0F, the prefixes' stand-ins 0x10, 0x1E, 0x1F)
+    // are data under "^FH", never syntax and never the end of the data.
+    using namespace std::string_literals;
+    const struct {
+        std::string data, field;
+    } bytes[] = {
+        {"AB\0CD"s, "^FH^FDAB_00CD^FS"},
+        {"\0"s, "^FH^FD_00^FS"},
+        {"x\x0F^FO1,1"s, "^FH^FDx_0F_5EFO1,1^FS"},
+        {"\x10\x1E\x1F\t\r\n"s, "^FH^FD_10_1E_1F_09_0D_0A^FS"},
+        {"_00"s, "^FH^FD_5F00^FS"},
+        {"\xC4\x7F"s, "^FD\xC4\x7F^FS"},
+    };
+    for (const auto& c : bytes) {
+        EXPECT_EQ(EncodeCommandNotation(ZplFieldData(c.data)), EncodeCommandNotation(c.field));
+        EXPECT_EQ(DecodeFieldHex(c.field), c.data) << EncodeCommandNotation(c.field);
+    }
+    EXPECT_EQ(EncodeCommandNotation(ZplSerialData("1\0"s, 2)), "^FH^SN1_00,2,Y^FS");
+}
+
+// Label data holding a NUL goes out whole: the text field under "^FH", the
+// rest of the job after it. A Code 128 field cannot carry the byte through
+// the printer's notation and is left out rather than cut.
+TEST_F(ZplDriver, DataWithANulByteIsSentWhole)
+{
+    using namespace std::string_literals;
+    m_doc.GetLabelFormat().m_nQuantity = 1;
+    AddTextObject(m_doc, "AB\0CD"s, CRect(100, 100, 3000, 600), "Zebra Font B", 1000);
+    AddBarcodeObject(m_doc, Sym::Code128, "12\0X"s, CRect(100, 1000, 3000, 2000));
+    AddBarcodeObject(m_doc, Sym::Code39, "TAIL", CRect(100, 2000, 3000, 2900));
+    const std::string job = RunJobToMemory(m_doc);
+    const size_t field = job.find("^FH^FDAB_00CD^FS");
+    ASSERT_NE(field, std::string::npos) << EncodeCommandNotation(job);
+    EXPECT_EQ(job.find('\0'), std::string::npos);
+    EXPECT_EQ(job.find("^BC"), std::string::npos) << EncodeCommandNotation(job);
+    EXPECT_NE(job.find("^FDTAIL^FS^PQ1,0,1,Y\n^XZ", field), std::string::npos) << EncodeCommandNotation(job);
 }
 
 TEST_F(ZplDriver, Code128InvocationCodes)
@@ -552,7 +619,8 @@ TEST_F(ZplDriver, NativeBarcodeFields)
         {Sym::Ean13, "4006381333931", 1, 1, "\x0F^FO10,38^BY2^BEB,80,N^FD400638133393^FS"},
         {Sym::UpcA, "036000291452", 0, 2, "\x0F^FO28,38^BY2^BUI,62,Y^FD03600029145^FS"},
         {Sym::Ean8, "96385074", 0, 3, "\x0F^FO28,38^BY2^B8R,62,Y^FD9638507^FS"},
-        {Sym::UpcE, "01234565", 1, 0, "\x0F^FO28,20^BY2^B9N,80,N^FD0123456^FS"},
+        // UPC-E: the manufacturer and product codes of its UPC-A number.
+        {Sym::UpcE, "01234565", 1, 0, "\x0F^FO28,20^BY2^B9N,80,N^FD1234500006^FS"},
     };
     for (const Case& c : cases) {
         CDrawBarcode* bc = AddBarcodeObject(m_doc, c.symbology, c.data, CRect(0, 0, 3000, 1000), c.placement);

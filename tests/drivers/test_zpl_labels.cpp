@@ -438,6 +438,172 @@ TEST_F(ZplLabels, OutlineFacesGoAsGraphicsBesideNativeBarcodes)
     EXPECT_FALSE(DarkBounds(pictures[0], ToQRect(h, CPoint(), 0)).isEmpty());
 }
 
+// ---- UPC-E ----
+
+// The field data of every field of a command in the job ("^B9" gives the
+// data of each UPC-E field), in order.
+std::vector<std::string> FieldDataOf(const std::string& job, const std::string& command)
+{
+    std::vector<std::string> out;
+    for (size_t at = job.find(command); at != std::string::npos; at = job.find(command, at + 1)) {
+        const size_t fd = job.find("^FD", at);
+        const size_t fs = fd == std::string::npos ? fd : job.find("^FS", fd);
+        if (fs == std::string::npos)
+            break;
+        out.push_back(job.substr(fd + 3, fs - fd - 3));
+    }
+    return out;
+}
+
+// The UPC-E number (number system 0, six digits) that a printer builds from
+// the ten digits of "^B9" by the rules of the ZPL II reference: a
+// manufacturer code ending in 000, 100 or 200 takes products 0-999, one
+// ending in 300-900 products 0-99, one ending in 0 products 0-9, any other
+// products 5-9. Empty for digits that break the rules.
+std::string UpcEFromB9Data(const std::string& d)
+{
+    if (d.size() != 10 || d.find_first_not_of("0123456789") != std::string::npos)
+        return {};
+    const std::string maker = d.substr(0, 5), item = d.substr(5);
+    const int product = std::stoi(item);
+    const std::string last3 = maker.substr(2);
+    if (last3 == "000" || last3 == "100" || last3 == "200")
+        return product <= 999 ? "0" + maker.substr(0, 2) + item.substr(2) + maker[2] : std::string();
+    if (maker.substr(3) == "00")
+        return product <= 99 ? "0" + maker.substr(0, 3) + item.substr(3) + "3" : std::string();
+    if (maker[4] == '0')
+        return product <= 9 ? "0" + maker.substr(0, 4) + item.substr(4) + "4" : std::string();
+    return product >= 5 && product <= 9 ? "0" + maker + item.substr(4) : std::string();
+}
+
+// UPC-E numbers of each zero-suppression form go to "^B9" as the ten digits
+// of the reference; the printer's symbol from those digits (the renderer
+// draws no UPC-E bars, so they are encoded again here by the reference's
+// rules) reads back as the full UPC-E with its check digit. A number that is
+// not the form the printer builds goes as the symbol's picture.
+TEST_F(ZplLabels, UpcEGoesAsManufacturerAndProductCodes)
+{
+    struct Case {
+        const char* data;
+        const char* b9;    // the reference's form: five-digit manufacturer, five-digit product
+        const char* read;  // the full UPC-E with its check digit
+    };
+    const Case cases[] = {
+        {"0123456", "1234500006", "01234565"},  // last digit 5-9: the product is that digit
+        {"0123401", "1210000340", "01234019"},  // 0-2: the third digit of the manufacturer code
+        {"0123453", "1230000045", "01234531"},  // 3: the reference's own example
+        {"0123414", "1234000001", "01234145"},  // 4: a manufacturer code ending in 0
+    };
+    CMXDoc doc;
+    LabelBuilder b(doc);
+    b.Format(10000, 5000, 1, 1, 1);
+    int x = 300;
+    for (const Case& c : cases) {
+        b.Barcode(CPoint(x, 500), Sym::UpcE, c.data);
+        x += 2400;
+    }
+    // A last digit 3 after a third digit 0: the printer would build 0120450.
+    CDrawBarcode* other = b.Barcode(CPoint(300, 2500), Sym::UpcE, "0120453");
+    const std::string job = RunDocumentJob(doc);
+
+    const std::vector<std::string> sent = FieldDataOf(job, "^B9");
+    ASSERT_EQ(sent.size(), std::size(cases)) << EncodeCommandNotation(job);
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.data);
+        EXPECT_EQ(sent[i], c.b9);
+        const std::string upcE = UpcEFromB9Data(sent[i]);
+        EXPECT_EQ(upcE, c.data);
+        const MonoBitmap symbol = barcode::MakeLinearBitmap(Sym::UpcE, upcE.c_str(), 2, 0, 6, 80, 0, 0, 0, nullptr);
+        mxtest::DecodeOptions o;
+        o.format = "UPC-E";
+        const mxtest::DecodeResult read = mxtest::DecodeBitmap(symbol, o);
+        EXPECT_TRUE(read.ok) << read.error;
+        EXPECT_EQ(read.text, c.read);
+    }
+    // The fifth: a graphic field of its own picture where the symbol stands.
+    const PrintPosition pos;
+    CRect o, s, t;
+    other->CalcLayout(nullptr, pos, o, s, t, 0);
+    EXPECT_NE(job.find(MxFormat("\x0F^FO%d,%d^GFA,", o.left, o.top)), std::string::npos);
+    EXPECT_EQ(job.find("^XG"), std::string::npos);
+    if (!HaveNode())
+        return;
+    // Plain and run-length coded rows (the system driver's layout A asks for those).
+    DevModeBlock layoutA = MakeDevMode(Layout::A);
+    layoutA.SetDword(0x598, 0);
+    doc.GetLabelFormat().SetDevMode(layoutA);
+    const std::string compressed = RunDocumentJob(doc);
+    EXPECT_LT(compressed.size(), job.size());
+    for (const std::string* sent : {&job, &compressed}) {
+        const std::vector<QImage> pictures = Render(*sent, 100, 50, 8);
+        ASSERT_EQ(pictures.size(), 1u);
+        mxtest::DecodeOptions opt;
+        opt.format = "UPC-E";
+        const mxtest::DecodeResult read = mxtest::DecodeImage(pictures[0].copy(ToQRect(o, CPoint(), 24)), opt);
+        EXPECT_TRUE(read.ok) << read.error;
+        EXPECT_EQ(read.text, "01204534");
+    }
+}
+
+// A UPC-E on a counter is sent label by label: the printer would count its
+// ten digits, not the UPC-E number.
+TEST_F(ZplLabels, UpcECountsOnTheHost)
+{
+    CMXDoc doc;
+    LabelBuilder b(doc);
+    b.Format(5000, 3000, 1, 1, 2);
+    CVariable* serial = b.Serial("0123456");
+    CDrawBarcode* code = b.Barcode(CPoint(300, 500), Sym::UpcE, "");
+    code->LinkVariable(serial);
+    code->Refresh();
+    const std::string job = RunDocumentJob(doc);
+    EXPECT_EQ(job.find("^SN"), std::string::npos);
+    EXPECT_EQ(FieldDataOf(job, "^B9"), (std::vector<std::string>{"1234500006", "1234500007"}));
+}
+
+// ---- Graphics a field recalls ----
+
+// An EAN-13 with its digits Below and no face of its own: the design view
+// draws the digits under the bars, as the printer's own interpretation line
+// does; nothing is recalled that the job did not download (a Code 128 placed
+// the same way has no text to download).
+TEST_F(ZplLabels, DigitsWithoutAFaceAreThePrintersAndNoGraphicIsRecalledUnsent)
+{
+    CMXDoc doc;
+    LabelBuilder b(doc);
+    b.Format(6000, 4000, 1, 1, 1);
+    CDrawBarcode* ean = b.Barcode(CPoint(300, 300), Sym::Ean13, "590123412345", PlacementBelow, "");
+    CDrawBarcode* code = b.Barcode(CPoint(300, 2200), Sym::Code128, "MX128", PlacementBelow, "");
+    const std::string job = RunDocumentJob(doc);
+    EXPECT_EQ(ean->m_nOutputMethod, OutputNative);
+    EXPECT_EQ(job.find("~DG"), std::string::npos);
+    EXPECT_EQ(job.find("^XG"), std::string::npos) << EncodeCommandNotation(job);
+    const PrintPosition pos;
+    CRect o, s, t;
+    ean->CalcLayout(nullptr, pos, o, s, t, 0);
+    // The printer's digits: 18 dots off the 64-dot bars for them, the origin
+    // 9 modules in for the leading digit.
+    EXPECT_NE(job.find(MxFormat("\x0F^FO%d,%d^BY2^BEN,46,Y^FD590123412345^FS", o.left + 18, o.top)),
+              std::string::npos)
+        << EncodeCommandNotation(job);
+    EXPECT_NE(job.find("^BCN,64,N^FD>:MX128^FS"), std::string::npos) << EncodeCommandNotation(job);
+
+    if (!HaveNode())
+        return;
+    const std::vector<QImage> pictures = Render(job, 60, 40, 8);
+    ASSERT_EQ(pictures.size(), 1u);
+    mxtest::DecodeOptions opt;
+    opt.format = "EAN-13";
+    const mxtest::DecodeResult read = mxtest::DecodeImage(pictures[0].copy(ToQRect(o, CPoint(), 24)), opt);
+    EXPECT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.text, "5901234123457");
+    // Digits under the bars, within the symbol's rectangle as the view has it.
+    const QRect below(o.left, o.bottom - 14, o.Width(), 14);
+    EXPECT_FALSE(DarkBounds(pictures[0], below).isEmpty());
+    (void)code;
+}
+
 // ---- Through a spooler queue ----
 
 class ZplLabelSpooler : public CupsdTest {

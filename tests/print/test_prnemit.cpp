@@ -57,6 +57,13 @@ public:
         EmitLabelObjects(ch.get(), &pos, column, rowMode);
         return ch->GetBytes();
     }
+    // One label's download of the object's picture (a null one: none).
+    void Download(CDrawObj* obj, const MonoBitmap& bitmap, int labelIndex)
+    {
+        auto ch = CPrnChannel::MakeMemory();
+        EXPECT_EQ(ch->Open(), PrnOpenOk);
+        SendGraphic(ch.get(), *obj, bitmap, labelIndex);
+    }
     std::map<int, int> answers;
     std::vector<int> rotations;
 };
@@ -181,9 +188,13 @@ TEST_F(ObjectEmission, MixedMethodsAndGraphicNames)
     b->CalcLayout(nullptr, PrintPosition(), o, s, h, 0);
     const std::string hr = b->GetHumanReadableTextAt(PrintPosition(), 0);
 
-    // Native barcode, text as a graphic (placed unturned).
+    // Native barcode, text as a graphic (placed unturned). A graphic the job
+    // has not downloaded is never recalled: the printer may hold another
+    // picture under its name.
     b->m_nOutputMethod = OutputNativeBarcodeBitmapText;
     b->m_nDataVariation = DataPerLabel;
+    EXPECT_EQ(d.Emit(b, 1), MxFormat("barcode %d,%d mode 2\n", s.left + 1000, s.top));
+    d.m_downloadedGraphics = {"GRAPHIC1", "GRAPHIC2"};
     d.rotations.clear();
     EXPECT_EQ(d.Emit(b, 1), MxFormat("graphic GRAPHIC1 %d,%d\nbarcode %d,%d mode 2\n", h.left + 1000, h.top,
                                      s.left + 1000, s.top));
@@ -208,6 +219,26 @@ TEST_F(ObjectEmission, MixedMethodsAndGraphicNames)
     // A method beyond 3 sends nothing.
     b->m_nOutputMethod = 4;
     EXPECT_EQ(d.Emit(b), "");
+}
+
+// A graphic is recalled after its download in the job, and no more once a
+// later label of the column had no picture to download under its name.
+TEST_F(ObjectEmission, ARecallFollowsThisJobsDownloads)
+{
+    EmitDriver d(&m_doc);
+    CDrawBarcode* b = Barcode(Sym::Code128, PlacementNone);
+    b->m_nOutputMethod = OutputBitmap;
+    b->m_nDataVariation = DataPerLabel;
+    CRect r;
+    b->GetDeviceRect(nullptr, PrintPosition(), r);
+    const std::string recall = MxFormat("graphic GRAPHIC1 %d,%d\n", r.left + 1000, r.top);
+    EXPECT_EQ(d.Emit(b, 1), "");
+    d.Download(b, MonoBitmap(8, 8, true), 1);
+    EXPECT_EQ(d.Emit(b, 1), recall);
+    d.Download(b, MonoBitmap(), 1);
+    EXPECT_EQ(d.Emit(b, 1), "");
+    d.Download(b, MonoBitmap(8, 8, true), 1);
+    EXPECT_EQ(d.Emit(b, 1), recall);
 }
 
 }  // namespace
