@@ -696,9 +696,12 @@ int CPrnDriverZpl::WriteBarcode(CPrnChannel* channel, BarcodeField& f, int x, in
     std::string field;
     switch (symbology) {
     case Code128: {
-        // The translation takes a C string: data holding a NUL would be cut there.
-        if (text.find('\0') != std::string::npos)
+        // No Code 128 symbol carries a NUL byte through the printer's notation:
+        // the job stops with the reason rather than print the label without it.
+        if (text.find('\0') != std::string::npos) {
+            channel->Refuse("the data of a Code 128 barcode holds a NUL byte, which the symbol cannot carry");
             return 0;
+        }
         TranslateCode128(text, std::string(text).c_str(), f.code->GetDataOptions().Code128Charset());
         field = FormatLinearBarcode(rotation, x, y, Code128, module, f.ratioTenths, height, interpretation);
         break;

@@ -484,20 +484,39 @@ TEST_F(ZplDriver, FieldDataEscapesPrinterPrefixes)
 
 // Label data holding a NUL goes out whole: the text field under "^FH", the
 // rest of the job after it. A Code 128 field cannot carry the byte through
-// the printer's notation and is left out rather than cut.
+// the printer's notation: the job is refused with that reason, never sent cut.
 TEST_F(ZplDriver, DataWithANulByteIsSentWhole)
 {
     using namespace std::string_literals;
     m_doc.GetLabelFormat().m_nQuantity = 1;
     AddTextObject(m_doc, "AB\0CD"s, CRect(100, 100, 3000, 600), "Zebra Font B", 1000);
-    AddBarcodeObject(m_doc, Sym::Code128, "12\0X"s, CRect(100, 1000, 3000, 2000));
     AddBarcodeObject(m_doc, Sym::Code39, "TAIL", CRect(100, 2000, 3000, 2900));
     const std::string job = RunJobToMemory(m_doc);
     const size_t field = job.find("^FH^FDAB_00CD^FS");
     ASSERT_NE(field, std::string::npos) << EncodeCommandNotation(job);
     EXPECT_EQ(job.find('\0'), std::string::npos);
-    EXPECT_EQ(job.find("^BC"), std::string::npos) << EncodeCommandNotation(job);
     EXPECT_NE(job.find("^FDTAIL^FS^PQ1,0,1,Y\n^XZ", field), std::string::npos) << EncodeCommandNotation(job);
+}
+
+TEST_F(ZplDriver, Code128DataWithANulByteRefusesTheJob)
+{
+    using namespace std::string_literals;
+    m_doc.GetLabelFormat().m_nQuantity = 1;
+    AddBarcodeObject(m_doc, Sym::Code128, "12\0X"s, CRect(100, 1000, 3000, 2000));
+    CPrnDriverZpl driver(&m_doc);
+    ASSERT_TRUE(driver.BeginPrint(1));
+    auto channel = CPrnChannel::MakeMemory();
+    channel->Open();
+    driver.LoadPrinterSettings(0);
+    driver.WriteJobHeader(channel.get());
+    driver.PrintByMode(channel.get());
+    driver.EndJob(channel.get());
+    channel->Close();
+    driver.EndPrint(1);
+    EXPECT_TRUE(channel->HasFailed());
+    EXPECT_NE(channel->GetError().find("NUL"), std::string::npos) << channel->GetError();
+    EXPECT_EQ(channel->GetBytes().find("^BC"), std::string::npos);
+    EXPECT_EQ(channel->GetBytes().find("^FD12"), std::string::npos) << "nothing of the cut data is sent";
 }
 
 TEST_F(ZplDriver, Code128InvocationCodes)
