@@ -1,6 +1,7 @@
 #include "drivers/driverfamily.h"
 
 #include "barcode/engine.h"
+#include "drivers/dpl/dpl.h"
 #include "drivers/null/nulldriver.h"
 #include "drivers/zpl/zpl.h"
 #include "model/document.h"
@@ -31,6 +32,11 @@ int HexDigit(char c)
 const LanguageDriverEntry* const kDrivers[] = {
     &kZplDriver,
     &kNullDriver,
+    &kDplDevice2Driver,
+    &kDplDevice4Driver,
+    &kDplDevice16Driver,
+    &kDplFormatDriver,
+    &kDplArgoxDriver,
 };
 
 const LanguageDriverEntry* FindDriver(int languageId)

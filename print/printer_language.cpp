@@ -47,6 +47,12 @@ const CapabilityAnswer kZplAnswers[] = {
     {CapMaxNativeModule, 10},
 };
 
+const CapabilityAnswer kDplAnswers[] = {
+    {CapMaxNativeModule, 8},
+    {CapReverseText, 1},
+    {7, 1},
+};
+
 const CapabilityAnswer kNoneAnswers[] = {
     {CapMaxNativeModule, kAnswerByResolution},
     {CapReverseText, 1},
@@ -81,15 +87,19 @@ std::vector<PrinterLanguageRow> MakeTable()
 
     PrinterLanguageRow dpl = Row(LanguageDplDevice, "DPL", &ByBand<25, 34, 35, 44>, kDatamax);
     dpl.humanReadable.verticalOffset = 70;
+    dpl.capabilities = kDplAnswers;
     t.push_back(dpl);
     t.push_back(Row(LanguageTspl, "TSPL", &Run<45, 49>, kTsc));
-    t.push_back(Row(LanguageDplDevice4, "DPL", &ByBand<25, 34, 35, 44>, kDatamax));
+    PrinterLanguageRow dpl4 = Row(LanguageDplDevice4, "DPL", &ByBand<25, 34, 35, 44>, kDatamax);
+    dpl4.capabilities = kDplAnswers;
+    t.push_back(dpl4);
 
     PrinterLanguageRow argox = Row(LanguageDplArgox, "DPL (Argox)", &Run<50, 59>, kDatamax);
     argox.humanReadable.face = "Argox Font 1";
     argox.speedMin = 10;
     argox.speedMax = 60;
     argox.mediaMethodLock = 0;
+    argox.capabilities = kDplAnswers;
     t.push_back(argox);
     t.push_back(Row(LanguageEzpl, "EZPL", &Run<70, 71>, {"EZ CG Triumvirate", Size::Points, 800, AlignLeft, 100, 1}));
 
@@ -105,6 +115,7 @@ std::vector<PrinterLanguageRow> MakeTable()
     format.speedMin = 35;
     format.speedMax = 55;
     format.mediaMethodLock = 2;
+    format.capabilities = kDplAnswers;
     t.push_back(format);
 
     t.push_back(Row(LanguageSbpl, "SBPL", &ByBand<72, 83, 84, 95>, {"SATO Font U", Size::NineModules, 0, AlignCenter, 100, 1}));
@@ -117,7 +128,9 @@ std::vector<PrinterLanguageRow> MakeTable()
     HumanReadableDefault postekText = kArial;
     postekText.startStopShown = 0;
     t.push_back(Row(LanguageEplPostek, "EPL (Postek)", &ByBand<218, 222, 223, 227>, postekText));
-    t.push_back(Row(LanguageDplDevice16, "DPL", &ByBand<25, 34, 35, 44>, kDatamax));
+    PrinterLanguageRow dpl16 = Row(LanguageDplDevice16, "DPL", &ByBand<25, 34, 35, 44>, kDatamax);
+    dpl16.capabilities = kDplAnswers;
+    t.push_back(dpl16);
     t.push_back(Row(LanguageSbplFars, "SBPL (Farsun)", &ByBand<96, 107, 108, 119>,
                     {"FARSUN Font U", Size::NineModules, 0, AlignCenter, 100, 1}));
     t.push_back(Row(LanguageEplArgox, "EPL (Argox)", &ByBand<190, 194, 195, 199>,
