@@ -6,6 +6,7 @@
 #include "zpl_support.h"
 
 #include "model/fontcatalog.h"
+#include "support/qt_text_renderer.h"
 
 #include <memory>
 #include <string>
@@ -19,9 +20,11 @@ using zpltest::ReadFile;
 using zpltest::WriteFile;
 
 // A 50 x 30 mm label at 203 dpi, one column, in a DPL language, with the
-// resident fonts of that language in the document's catalogue.
+// resident fonts of that language in the document's catalogue. Texts are
+// measured with the application's fonts, so one is made first.
 inline void DplLabel(CMXDoc& doc, int language, int columns = 1, int quantity = 1)
 {
+    mxtest::InstallQtTextRenderer();
     CLabelFormat& f = doc.GetLabelFormat();
     f.m_nPrinterLanguage = language;
     f.m_strPrinterName = "dpl";
