@@ -230,6 +230,9 @@ std::string& CPrnDriverDpl::TranslateCode128(std::string& out, const char* data,
 
 char CPrnDriverDpl::DigitToChar(int value)
 {
+    // Past "Z" the characters run on, but never below "0" nor past "~": a
+    // width or multiplier character is never a control byte of the record.
+    value = std::clamp(value, 0, 126 - 55);
     return value < 10 ? char(48 + value) : char(55 + value);
 }
 

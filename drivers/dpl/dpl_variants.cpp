@@ -98,8 +98,9 @@ int CPrnDriverDplDev::WriteJobHeader(CPrnChannel* channel)
     case 3: s += MxFormat("\x02" "c%04d", LabelPitch()); break;
     default: break;
     }
-    // A speed byte of 0 (or none at all) would leave the command without its letter.
-    if (b.feedSpeed && *b.feedSpeed != 0) {
+    // The stored byte as it is, but a control byte (0 among them) would end
+    // or break the command, and none is given without a block.
+    if (b.feedSpeed && *b.feedSpeed > 0x20 && *b.feedSpeed < 0x7F) {
         s += "\x02S";
         s += char(*b.feedSpeed);
     }

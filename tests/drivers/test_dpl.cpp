@@ -91,6 +91,10 @@ TEST_F(DplFields, BarcodeLettersRecordsAndEanUpcShortening)
     EXPECT_EQ(d->DigitToChar(9), '9');
     EXPECT_EQ(d->DigitToChar(10), 'A');
     EXPECT_EQ(d->DigitToChar(35), 'Z');
+    EXPECT_EQ(d->DigitToChar(36), '[');
+    // Out of any real range (a negative ratio from a damaged file): still no control byte.
+    EXPECT_EQ(d->DigitToChar(-35), '0');
+    EXPECT_EQ(d->DigitToChar(5000), '~');
 
     // Code 39 upper-cased; 10 mil at 203 dpi: narrow 2, wide MulDiv(300, 2, 100) = 6; 10 mm bars = 39.
     CDrawBarcode* c39 = AddBarcodeObject(m_doc, Sym::Code39, "mx-39", CRect(0, 0, 3000, 1000));
@@ -469,6 +473,11 @@ TEST(DplDevice, FieldsOutsideTheBlockAreNotGiven)
     const DevJob oddJob = RunDev(doc, &odd);
     EXPECT_NE(oddJob.header.find("\x02S5"), std::string::npos);
     EXPECT_EQ(oddJob.rows.find("P5"), std::string::npos);
+    // A control byte there (a crafted label file) is not sent at all.
+    for (uint8_t c : {uint8_t(0), uint8_t('\r'), uint8_t(2)}) {
+        odd.SetByte(1380 + 1, c);
+        EXPECT_EQ(RunDev(doc, &odd).header.find("\x02S"), std::string::npos) << int(c);
+    }
 }
 
 TEST(DplDevice, EveryEighthRowFormatStartsANewDocument)
