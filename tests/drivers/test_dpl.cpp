@@ -252,6 +252,14 @@ TEST_F(DplFields, FieldDataNeverBecomesCommands)
             EXPECT_GE(static_cast<unsigned char>(bars[i]), 0x20u) << Notation(bars);
         if (!c.bars.empty())
             EXPECT_EQ(bars.substr(16, bars.size() - 18), c.bars) << Notation(bars);
+        // The other bar codes carry the data without its control bytes.
+        for (int kind : {Sym::Code39, Sym::Code93, Sym::Interleaved2of5, Sym::Ean13}) {
+            const std::string other = Barcode(AddBarcodeObject(m_doc, kind, c.data, CRect(0, 0, 3000, 1000)), 40, 30);
+            ASSERT_GE(other.size(), 2u);
+            EXPECT_EQ(other.substr(other.size() - 2), "\r\n");
+            for (size_t i = 0; i + 2 < other.size(); ++i)
+                EXPECT_GE(static_cast<unsigned char>(other[i]), 0x20u) << kind << ": " << Notation(other);
+        }
     }
     EXPECT_EQ(DplFieldData(std::string("a\0\x01\x02\r\n\x1b\x1f" "b\x7f", 11)), "ab\x7F");
 }

@@ -442,6 +442,30 @@ TEST_F(DplSpooler, TwentyRowsArriveAsThreeJobsAndAsOneFile)
         golden += part;
     }
 
+    // The documents are spooler jobs of their own, named after the title.
+    {
+        CMXDoc doc;
+        TwentyRows(doc);
+        CPrnDriverDplDev d(&doc, LanguageDplDevice);
+        ASSERT_EQ(d.BeginPrint(1), 1);
+        CPrnChannel channel("dpl", "Shelf");
+        ASSERT_EQ(channel.Open(), PrnOpenOk);
+        d.m_pJobDevMode = &doc.GetLabelFormat().GetDevMode();
+        d.LoadPrinterSettings(0);
+        d.WriteJobHeader(&channel);
+        d.PrintByMode(&channel);
+        d.EndJob(&channel);
+        EXPECT_EQ(channel.GetJobIds().size(), 3u);
+        EXPECT_EQ(channel.GetCurrentDocumentName(), "Shelf_3");
+        EXPECT_EQ(channel.Close(), 1);
+        d.m_pJobDevMode = nullptr;
+        d.EndPrint(1);
+        ASSERT_TRUE(sink.WaitForDocuments(6));
+        const std::vector<std::string> again = sink.Documents();
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(EncodeCommandNotation(again[3 + i]), EncodeCommandNotation(docs[i])) << i;
+    }
+
     // To a file the job continues in one file.
     const std::string dir = TempDir();
     const std::string path = dir + "/job.dpl";
