@@ -56,7 +56,7 @@ CDrawBarcode* Bars(CMXDoc& doc, const CPoint& at, int symbology, const std::stri
     return b;
 }
 
-// The settings each driver reads, with the Parts' own numbers: a start
+// The settings each driver reads, with worked numbers of the language: a start
 // offset of 2540 micrometres (O0120 on id 4, a row offset on id 2), a tear
 // offset of -0.5 mm (-2), a top offset of 2 mm (O0118).
 void Settings(CMXDoc& doc)
@@ -201,7 +201,7 @@ TEST(DplJobs, GoldenLabelsOfEveryDriver)
             ExpectGolden(LanguageName(language) + "_" + c.name, Job(language, c));
         }
     }
-    // Fragments the jobs stand on, from the Parts' numbers.
+    // Fragments the jobs stand on, worked out by hand.
     const std::string dev4 = Job(LanguageDplDevice4, kLabels[0]);
     EXPECT_EQ(dev4.rfind("\x02ySW1\x02n\x02O0120\x02V1\x02" "f130\x02" "c0000\x02" "e\x02SG\x02" "d\x01" "D\x02qA", 0), 0u);
     EXPECT_NE(dev4.find("\x02L\r\nD11\nPE\npC\nSG\nA2\r\nH14\n:0005\n"), std::string::npos);
