@@ -1,6 +1,7 @@
 #include "drivers/driverfamily.h"
 
 #include "barcode/engine.h"
+#include "drivers/dpl/dpl.h"
 #include "drivers/epl/epl.h"
 #include "drivers/eplargox/eplargox.h"
 #include "drivers/eplpostek/eplpostek.h"
@@ -51,6 +52,11 @@ const LanguageDriverEntry* const kDrivers[] = {
     &kIplDriver,
     &kEzplDriver,
     &kTpclDriver,
+    &kDplDevice2Driver,
+    &kDplDevice4Driver,
+    &kDplDevice16Driver,
+    &kDplFormatDriver,
+    &kDplArgoxDriver,
 };
 
 const LanguageDriverEntry* FindDriver(int languageId)

@@ -62,6 +62,12 @@ const CapabilityAnswer kSbplAnswers[] = {
     {CapSeparateHumanReadable, 1},
 };
 
+const CapabilityAnswer kDplAnswers[] = {
+    {CapMaxNativeModule, 8},
+    {CapReverseText, 1},
+    {7, 1},
+};
+
 const CapabilityAnswer kNoneAnswers[] = {
     {CapMaxNativeModule, kAnswerByResolution},
     {CapReverseText, 1},
@@ -96,18 +102,22 @@ std::vector<PrinterLanguageRow> MakeTable()
 
     PrinterLanguageRow dpl = Row(LanguageDplDevice, "DPL", &ByBand<25, 34, 35, 44>, kDatamax);
     dpl.humanReadable.verticalOffset = 70;
+    dpl.capabilities = kDplAnswers;
     t.push_back(dpl);
     PrinterLanguageRow tspl = Row(LanguageTspl, "TSPL", &Run<45, 49>, kTsc);
     tspl.placement = PlaceByOffsetAndMargin;
     tspl.anchor = AnchorByRotation;
     t.push_back(tspl);
-    t.push_back(Row(LanguageDplDevice4, "DPL", &ByBand<25, 34, 35, 44>, kDatamax));
+    PrinterLanguageRow dpl4 = Row(LanguageDplDevice4, "DPL", &ByBand<25, 34, 35, 44>, kDatamax);
+    dpl4.capabilities = kDplAnswers;
+    t.push_back(dpl4);
 
     PrinterLanguageRow argox = Row(LanguageDplArgox, "DPL (Argox)", &Run<50, 59>, kDatamax);
     argox.humanReadable.face = "Argox Font 1";
     argox.speedMin = 10;
     argox.speedMax = 60;
     argox.mediaMethodLock = 0;
+    argox.capabilities = kDplAnswers;
     t.push_back(argox);
     PrinterLanguageRow ezpl = Row(LanguageEzpl, "EZPL", &Run<70, 71>, {"EZ CG Triumvirate", Size::Points, 800, AlignLeft, 100, 1});
     ezpl.placement = PlaceByOffsetAndMargin;
@@ -128,6 +138,7 @@ std::vector<PrinterLanguageRow> MakeTable()
     format.speedMin = 35;
     format.speedMax = 55;
     format.mediaMethodLock = 2;
+    format.capabilities = kDplAnswers;
     t.push_back(format);
 
     PrinterLanguageRow sbpl = Row(LanguageSbpl, "SBPL", &ByBand<72, 83, 84, 95>,
@@ -157,7 +168,9 @@ std::vector<PrinterLanguageRow> MakeTable()
     postek.anchor = AnchorByRotation;
     postek.capabilities = kEplPostekAnswers;
     t.push_back(postek);
-    t.push_back(Row(LanguageDplDevice16, "DPL", &ByBand<25, 34, 35, 44>, kDatamax));
+    PrinterLanguageRow dpl16 = Row(LanguageDplDevice16, "DPL", &ByBand<25, 34, 35, 44>, kDatamax);
+    dpl16.capabilities = kDplAnswers;
+    t.push_back(dpl16);
     PrinterLanguageRow fars = Row(LanguageSbplFars, "SBPL (Farsun)", &ByBand<96, 107, 108, 119>,
                                   {"FARSUN Font U", Size::NineModules, 0, AlignCenter, 100, 1});
     fars.anchor = AnchorByRotation;

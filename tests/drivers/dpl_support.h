@@ -1,0 +1,110 @@
+// Helpers of the DPL driver tests: a label of a DPL printer, memory channels,
+// the driver's DEVMODE block, jobs run into memory and golden files.
+#pragma once
+
+#include "drivers/dpl/dpl.h"
+#include "zpl_support.h"
+
+#include "model/fontcatalog.h"
+#include "support/qt_text_renderer.h"
+
+#include <memory>
+#include <string>
+
+namespace dpltest {
+
+using zpltest::AddBarcodeObject;
+using zpltest::AddTextObject;
+using zpltest::LinkFixedData;
+using zpltest::ReadFile;
+using zpltest::WriteFile;
+
+// A 50 x 30 mm label at 203 dpi, one column, in a DPL language, with the
+// resident fonts of that language in the document's catalogue. Texts are
+// measured with the application's fonts, so one is made first.
+inline void DplLabel(CMXDoc& doc, int language, int columns = 1, int quantity = 1)
+{
+    mxtest::InstallQtTextRenderer();
+    CLabelFormat& f = doc.GetLabelFormat();
+    f.m_nPrinterLanguage = language;
+    f.m_strPrinterName = "dpl";
+    f.m_nResolutionX = f.m_nResolutionY = 203;
+    f.m_nLabelWidth = 5000;
+    f.m_nLabelHeight = 3000;
+    f.m_nVGap = 300;
+    f.m_nHGap = 200;
+    f.m_nLeftMargin = f.m_nTopMargin = 0;
+    f.m_nOffsetX = f.m_nOffsetY = 0;
+    f.m_nColumns = columns;
+    f.m_nRows = 1;
+    f.m_nCopies = 1;
+    f.m_nQuantity = quantity;
+    doc.SetTitle("Shelf");
+    doc.GetFontCatalog().AddDeviceFonts(language, 203, "");
+}
+
+// The driver the factory makes for the label's language.
+inline std::unique_ptr<CPrnDriverDpl> MakeDplDriver(CMXDoc& doc)
+{
+    CPrnDriver* d = CreateLanguageDriver(doc, doc.GetLabelFormat().m_nPrinterLanguage);
+    auto* dpl = dynamic_cast<CPrnDriverDpl*>(d);
+    if (!dpl)
+        delete d;
+    return std::unique_ptr<CPrnDriverDpl>(dpl);
+}
+
+inline std::unique_ptr<CPrnChannel> OpenMemory()
+{
+    auto ch = CPrnChannel::MakeMemory();
+    ch->Open();
+    return ch;
+}
+
+// A DEVMODE of the system driver with a private block at byte 1272
+// (dmSpecVersion 0x400) or 1380 (0x401), `extra` private bytes in all.
+inline DevModeBlock DplDevMode(uint16_t spec, uint16_t extra = 1300)
+{
+    DevModeBlock b = DevModeBlock::Create("Datamax", extra);
+    b.SetSpecVersion(spec);
+    return b;
+}
+inline size_t BlockAt(uint16_t spec) { return spec == 0x400 ? 1272 : 1380; }
+
+// Runs a whole job of the document's label into memory in the order the
+// print job runs it; the channel is handed back with its documents.
+inline std::unique_ptr<CPrnChannel> RunDplJob(CMXDoc& doc, const DevModeBlock* devMode = nullptr)
+{
+    auto channel = OpenMemory();
+    std::unique_ptr<CPrnDriverDpl> driver = MakeDplDriver(doc);
+    if (!driver || !driver->BeginPrint(1))
+        return channel;
+    driver->m_pJobDevMode = devMode;
+    driver->LoadPrinterSettings(0);
+    driver->WriteJobHeader(channel.get());
+    driver->PrintByMode(channel.get());
+    driver->EndJob(channel.get());
+    driver->m_pJobDevMode = nullptr;
+    channel->Close();
+    driver->EndPrint(1);
+    return channel;
+}
+
+inline std::string GoldenPath(const std::string& name)
+{
+    return std::string(MX_TEST_DATA_DIR) + "/dpl/" + name + ".dpl";
+}
+
+// Compares bytes with a golden file (MX_UPDATE_GOLDEN=1 rewrites the file).
+inline void ExpectGolden(const std::string& name, const std::string& bytes)
+{
+    const std::string path = GoldenPath(name);
+    if (std::getenv("MX_UPDATE_GOLDEN")) {
+        WriteFile(path, bytes);
+        return;
+    }
+    const std::string golden = ReadFile(path);
+    ASSERT_FALSE(golden.empty()) << path;
+    EXPECT_EQ(EncodeCommandNotation(bytes), EncodeCommandNotation(golden)) << name;
+}
+
+}  // namespace dpltest
