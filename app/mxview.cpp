@@ -1,6 +1,7 @@
 #include "app/mxview.h"
 
 #include "app/action_arrange.h"
+#include "app/action_dialogs.h"
 #include "app/action_objects.h"
 #include "app/clipstream.h"
 #include "app/designer.h"
@@ -723,6 +724,9 @@ bool CMXView::QueryCommand(unsigned c, ViewCommandState& st) const
     case ID_EDIT_PROPERTY:
         st.enabled = n > 0;
         return true;
+    case ID_LABEL_SETUP:
+        st.enabled = m_pDoc && !IsPrintOnly();
+        return true;
     default:
         break;
     }
@@ -803,6 +807,7 @@ bool CMXView::RunCommand(unsigned c)
     case ID_EDIT_PASTE: OnEditPaste(); return true;
     case ID_EDIT_CLEAR: OnEditClear(); return true;
     case ID_EDIT_PROPERTY: OnEditProperties(); return true;
+    case ID_LABEL_SETUP: DoAction(new CLabelSetupAction(20309, UndoActionCodes::ChangeLabelSetup, this)); return true;
     default: break;
     }
     for (const LabelRotationCommand& r : kLabelRotationCommands)
