@@ -49,6 +49,18 @@ int StandardPaperCode(int width, int height)
     return 0;
 }
 
+void UseNominalPaperSize(SpoolerPaper& paper)
+{
+    for (const StandardPaper& p : kStandardPapers) {
+        if (p.code != paper.id)
+            continue;
+        const bool wide = paper.width > paper.height;
+        paper.width = wide ? p.height : p.width;
+        paper.height = wide ? p.width : p.height;
+        return;
+    }
+}
+
 DevModeBlock BuildQueueDevMode(const SpoolerPrinter& printer, const SpoolerPaperList& papers)
 {
     DevModeBlock dm = DevModeBlock::Create(Utf8ToCodePage(printer.name), 0);
@@ -108,6 +120,7 @@ SpoolerPaperList PapersFromMedia(const std::vector<std::string>& supported, cons
         }
         if (p.id == 0)
             p.id = ownId++;
+        UseNominalPaperSize(p);
         if (mediaDefault == kw)
             list.defaultIndex = int(list.papers.size());
         list.papers.push_back(p);
