@@ -120,7 +120,6 @@ SpoolerPaperList PapersFromMedia(const std::vector<std::string>& supported, cons
         }
         if (p.id == 0)
             p.id = ownId++;
-        UseNominalPaperSize(p);
         if (mediaDefault == kw)
             list.defaultIndex = int(list.papers.size());
         list.papers.push_back(p);

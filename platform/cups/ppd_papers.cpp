@@ -190,7 +190,6 @@ PpdSummary ParsePpd(const std::string& text)
         }
         if (p.id == 0)
             p.id = ownId++;
-        UseNominalPaperSize(p);
         if (s.name == defaultSize)
             list.defaultIndex = int(list.papers.size());
         list.papers.push_back(p);
