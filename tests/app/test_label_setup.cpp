@@ -39,6 +39,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -342,6 +344,55 @@ TEST_F(LabelSetupOnCups, APrinterChangeRebuildsTheDriverAndUndoesInOneStep)
     a.sheet = [](CLabelFormatSheet& s) { return Press(s, DialogIds::OK); };
     d.Command(ID_LABEL_SETUP);
     EXPECT_FALSE(doc->CanEditUndo());
+}
+
+TEST_F(LabelSetupOnCups, ASetUpSurvivesADetourToAnotherPrinterWithItsPrivateBytes)
+{
+    ByteSink sink;
+    AddQueues(sink);
+    mxapptest::Sandbox box;
+    Designer d(box);
+    ASSERT_TRUE(d.Doc());
+    CLabelFormat& doc = d.Doc()->GetLabelFormat();
+    ASSERT_EQ(doc.m_strPrinterName, "office");
+    // The office printer's settings with a maker's private area, as a label
+    // made with its system driver elsewhere holds them.
+    const std::vector<uint8_t> extra = {1, 2, 3, 4, 5, 6, 7, 8};
+    DevModeBlock dm = doc.GetDevMode();
+    ASSERT_FALSE(dm.empty());
+    dm.SetPrivateBytes(extra);
+    doc.SetDevMode(dm);
+    doc.m_nOrientation = 1;
+
+    DevModeBlock setUp;
+    Answers a;
+    a.other = [](QDialog& dlg) {
+        if (auto* setup = qobject_cast<QPageSetupDialog*>(&dlg)) {
+            setup->printer()->setPageOrientation(QPageLayout::Landscape);
+            setup->accept();
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    };
+    a.sheet = [&](CLabelFormatSheet& s) {
+        auto* printer = s.SetupPage(CLabelFormatSheet::PagePrinter);
+        printer->FindControl<QPushButton>(1027)->click();
+        setUp = s.Format().GetDevMode();
+        EXPECT_EQ(setUp.Orientation(), 2);
+        EXPECT_EQ(setUp.PrivateBytes(), extra) << "the page set-up writes the public fields only";
+        auto* list = printer->FindControl<QComboBox>(1026);
+        EXPECT_TRUE(Choose(list, "zebra"));
+        EXPECT_EQ(s.Format().GetDevMode().DeviceName(), "zebra");
+        EXPECT_TRUE(Choose(list, "office"));
+        EXPECT_EQ(s.Format().GetDevMode(), setUp) << "back on the label's printer: its set-up, byte for byte";
+        return Press(s, DialogIds::OK);
+    };
+    a.Install();
+    d.Command(ID_LABEL_SETUP);
+    ASSERT_EQ(a.seenSheets, 1);
+    EXPECT_EQ(doc.GetDevMode(), setUp);
+    EXPECT_EQ(doc.GetDevMode().PrivateBytes(), extra);
+    EXPECT_EQ(doc.m_nOrientation, 2);
 }
 
 // New > Select Label: the second row of the built-in group's sheets.
