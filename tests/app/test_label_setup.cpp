@@ -22,6 +22,7 @@
 #include "dialogs/printdlg.h"
 #include "dialogs/printerpage.h"
 #include "dialogs/selectlabeldlg.h"
+#include "model/labelsettings.h"
 #include "platform/archive.h"
 #include "platform/msgbox.h"
 #include "platform/settings.h"
@@ -195,6 +196,9 @@ TEST_F(LabelSetupOnCups, ThePagesListQueuesAndPapersAndKeepTheirRules)
     CLabelFormat& doc = d.Doc()->GetLabelFormat();
     ASSERT_EQ(doc.m_strPrinterName, "office");
     doc.m_nOrientation = 2;  // landscape, for the A4 case
+    PrinterOptionRecord options;
+    options.driverDefaultSetup = 1;  // the label asks for the driver's default set-up
+    doc.SetSetting(267, options.Format());
 
     Answers a;
     a.sheet = [](CLabelFormatSheet& s) {
@@ -203,6 +207,7 @@ TEST_F(LabelSetupOnCups, ThePagesListQueuesAndPapersAndKeepTheirRules)
         EXPECT_TRUE(printers.contains("office") && printers.contains("zebra") && printers.contains("rawq"))
             << printers.join(',').toStdString();
         EXPECT_FALSE(printer->FindControl<QRadioButton>(1029)->isEnabled()) << "no control code on an office printer";
+        EXPECT_FALSE(printer->Control(1027)->isEnabled()) << "Setup off with the driver's default set-up";
 
         // Label page: widths above 0, gaps from 0, counts above 0; every
         // refused value leaves the stored one.
