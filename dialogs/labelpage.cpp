@@ -90,12 +90,33 @@ void CLabelFormatPage::OnLengthEdited(int id)
     CLabelFormat& f = Format();
     const int v = ReadLength(Edit(id));
     switch (id) {
-    case 1009: if (v <= 0) return; f.m_nLabelWidth = v; break;
-    case 1010: if (v <= 0) return; f.m_nLabelHeight = v; break;
-    case 1011: if (v < 0) return; f.m_nHGap = v; break;
-    case 1012: if (v < 0) return; f.m_nVGap = v; break;
-    case 1017: if (v < 0) return; f.m_nHoleSize = v; break;
-    default: return;
+    case 1009:
+        if (v <= 0)
+            return;
+        f.m_nLabelWidth = v;
+        break;
+    case 1010:
+        if (v <= 0)
+            return;
+        f.m_nLabelHeight = v;
+        break;
+    case 1011:
+        if (v < 0)
+            return;
+        f.m_nHGap = v;
+        break;
+    case 1012:
+        if (v < 0)
+            return;
+        f.m_nVGap = v;
+        break;
+    case 1017:
+        if (v < 0)
+            return;
+        f.m_nHoleSize = v;
+        break;
+    default:
+        return;
     }
     Sheet()->UpdatePreview();
 }

@@ -13,8 +13,8 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -36,8 +36,7 @@ void SetAutoSetPage(bool on)
 
 CLabelSetupPage::CLabelSetupPage(unsigned dialogId, CLabelFormatSheet* sheet)
     : CPropertyPage<CLabelFormat>(dialogId), m_pSheet(sheet)
-{
-}
+{}
 
 CLabelFormat& CLabelSetupPage::Format()
 {

@@ -64,24 +64,26 @@ void CLayoutPreview::RecalcLayout()
     g.blockHGap = Scaled(f.m_blockLayout.blockHGap, s);
     g.blocks = !g.roll && f.m_blockLayout.enabled;
     if (!g.blocks) {
-        g.rightMargin = Capped((int64_t(f.m_nPageWidth) + f.m_nHGap - (int64_t(f.m_nHGap) + f.m_nLabelWidth) * C -
-                                f.m_nLeftMargin) / s);
-        g.bottomMargin = Capped((int64_t(f.m_nPageHeight) + f.m_nVGap -
-                                 (int64_t(f.m_nVGap) + f.m_nLabelHeight) * R - f.m_nTopMargin) / s);
+        g.rightMargin = Capped(
+            (int64_t(f.m_nPageWidth) + f.m_nHGap - (int64_t(f.m_nHGap) + f.m_nLabelWidth) * C - f.m_nLeftMargin) / s);
+        g.bottomMargin = Capped(
+            (int64_t(f.m_nPageHeight) + f.m_nVGap - (int64_t(f.m_nVGap) + f.m_nLabelHeight) * R - f.m_nTopMargin) / s);
         g.drawnWidth = Capped((int64_t(g.hGap) + g.labelWidth) * C + g.rightMargin + g.leftMargin - g.hGap);
-        g.drawnHeight = g.roll ? kBox
-                               : Capped((int64_t(g.vGap) + g.labelHeight) * R + g.bottomMargin + g.topMargin - g.vGap);
+        g.drawnHeight =
+            g.roll ? kBox : Capped((int64_t(g.vGap) + g.labelHeight) * R + g.bottomMargin + g.topMargin - g.vGap);
     } else {
         const int64_t rb = (R - 1) / f.m_blockLayout.SafeRows();
         const int64_t cb = (C - 1) / f.m_blockLayout.SafeColumns();
         g.rightMargin = Capped((int64_t(f.m_nPageWidth) - (C - cb - 1) * f.m_nHGap - C * f.m_nLabelWidth -
-                                cb * f.m_blockLayout.blockHGap - f.m_nLeftMargin) / s);
+                                cb * f.m_blockLayout.blockHGap - f.m_nLeftMargin) /
+                               s);
         g.bottomMargin = Capped((int64_t(f.m_nPageHeight) - (R - rb - 1) * f.m_nVGap - R * f.m_nLabelHeight -
-                                 rb * f.m_blockLayout.blockVGap - f.m_nTopMargin) / s);
-        g.drawnWidth = Capped(int64_t(g.labelWidth) * C + (C - cb - 1) * g.hGap + cb * g.blockHGap + g.rightMargin +
-                              g.leftMargin);
-        g.drawnHeight = Capped(int64_t(g.labelHeight) * R + (R - rb - 1) * g.vGap + rb * g.blockVGap +
-                               g.bottomMargin + g.topMargin);
+                                 rb * f.m_blockLayout.blockVGap - f.m_nTopMargin) /
+                                s);
+        g.drawnWidth =
+            Capped(int64_t(g.labelWidth) * C + (C - cb - 1) * g.hGap + cb * g.blockHGap + g.rightMargin + g.leftMargin);
+        g.drawnHeight = Capped(int64_t(g.labelHeight) * R + (R - rb - 1) * g.vGap + rb * g.blockVGap + g.bottomMargin +
+                               g.topMargin);
     }
     g.drawnWidth = std::min(g.drawnWidth, kBox);
     g.drawnHeight = std::min(g.drawnHeight, kBox);
@@ -145,14 +147,20 @@ void CLayoutPreview::DrawLabel(QPainter& p, const QRect& r, const QColor& fill, 
     // The label's outline in device pixels: right and bottom edges exclusive, as GDI draws.
     const QRect outline(r.left(), r.top(), std::max(0, r.width() - 1), std::max(0, r.height() - 1));
     switch (f.m_nLabelShape) {
-    case 1: p.drawRoundedRect(outline, 3, 3); break;
-    case 2: p.drawEllipse(outline); break;
-    default: p.drawRect(outline); break;
+    case 1:
+        p.drawRoundedRect(outline, 3, 3);
+        break;
+    case 2:
+        p.drawEllipse(outline);
+        break;
+    default:
+        p.drawRect(outline);
+        break;
     }
     if ((f.m_nHoleShape == 1 || f.m_nHoleShape == 2) && g.holeSize > 0 && g.holeSize < g.labelWidth &&
         g.holeSize < g.labelHeight) {
-        const QRect hole(r.left() + (r.width() - g.holeSize) / 2, r.top() + (r.height() - g.holeSize) / 2,
-                         g.holeSize, g.holeSize);
+        const QRect hole(r.left() + (r.width() - g.holeSize) / 2, r.top() + (r.height() - g.holeSize) / 2, g.holeSize,
+                         g.holeSize);
         p.setBrush(kPageColour);
         if (f.m_nHoleShape == 1)
             p.drawEllipse(hole);

@@ -16,10 +16,10 @@ class QPainter;
 class CLayoutPreview : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kBox = 200;  // pixels each way
-    static const QColor kLabelColour;       // RGB(255, 255, 255)
-    static const QColor kBeforeStartColour; // RGB(160, 160, 160)
-    static const QColor kPageColour;        // RGB(235, 235, 235), also the holes
+    static constexpr int kBox = 200;         // pixels each way
+    static const QColor kLabelColour;        // RGB(255, 255, 255)
+    static const QColor kBeforeStartColour;  // RGB(160, 160, 160)
+    static const QColor kPageColour;         // RGB(235, 235, 235), also the holes
 
     // The scaled geometry of the last RecalcLayout (pixels; scale in LabelUnit per pixel).
     struct Geometry {

@@ -147,7 +147,9 @@ void CSelectLabelDlg::OnPrinterChanged()
         m_pPreview->update();
         return;
     }
+    m_pTypes->blockSignals(true);
     m_pTypes->setCurrentRow(preferred >= 0 ? preferred : 0);
+    m_pTypes->blockSignals(false);
     OnTypeChanged();
 }
 
@@ -190,8 +192,10 @@ void CSelectLabelDlg::OnPaperChanged()
     if (!paper.IsSheet())
         FindControl<QLabel>(2123)->setText(FormatUi(14097, "ss", {ToUi(PaperLength(paper.m_fPageWidth, true)), unit}));
     else
-        FindControl<QLabel>(2123)->setText(FormatUi(14096, "ssss", {ToUi(PaperLength(paper.m_fPageWidth, true)), unit,
-                                                                     ToUi(PaperLength(paper.m_fPageHeight, true)), unit}));
-    FindControl<QLabel>(2124)->setText(FormatUi(14098, "ssss", {ToUi(PaperLength(paper.m_fLabelWidth, false)), unit,
-                                                                 ToUi(PaperLength(paper.m_fLabelHeight, false)), unit}));
+        FindControl<QLabel>(2123)->setText(FormatUi(
+            14096, "ssss",
+            {ToUi(PaperLength(paper.m_fPageWidth, true)), unit, ToUi(PaperLength(paper.m_fPageHeight, true)), unit}));
+    FindControl<QLabel>(2124)->setText(FormatUi(
+        14098, "ssss",
+        {ToUi(PaperLength(paper.m_fLabelWidth, false)), unit, ToUi(PaperLength(paper.m_fLabelHeight, false)), unit}));
 }

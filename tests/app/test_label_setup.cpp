@@ -159,6 +159,14 @@ std::vector<uint8_t> Stored(CLabelFormat& f)
     return ar.GetBuffer();
 }
 
+int DeviceFonts(CMXDoc& doc)
+{
+    int n = 0;
+    for (int i = 0; i < doc.GetFontCatalog().GetCount(); ++i)
+        n += doc.GetFontCatalog().GetAt(i)->IsDeviceFont() ? 1 : 0;
+    return n;
+}
+
 class LabelSetupOnCups : public CupsdTest {
 protected:
     void SetUp() override
@@ -291,6 +299,7 @@ TEST_F(LabelSetupOnCups, APrinterChangeRebuildsTheDriverAndUndoesInOneStep)
     CLabelFormat& f = doc->GetLabelFormat();
     ASSERT_TRUE(f.PrintsThroughGdi());
     const std::vector<uint8_t> before = Stored(f);
+    EXPECT_EQ(DeviceFonts(*doc), 0);
 
     Answers a;
     a.sheet = [](CLabelFormatSheet& s) {
@@ -317,6 +326,7 @@ TEST_F(LabelSetupOnCups, APrinterChangeRebuildsTheDriverAndUndoesInOneStep)
     EXPECT_EQ(f.m_strPrinterName, "zebra");
     ASSERT_TRUE(GetPrnDriver(*doc));
     EXPECT_EQ(GetPrnDriver(*doc)->GetLanguage(), 1);
+    EXPECT_GT(DeviceFonts(*doc), 0) << "the ZPL printer's resident fonts";
     ASSERT_TRUE(doc->CanEditUndo());
     const std::vector<uint8_t> after = Stored(f);
 
@@ -326,6 +336,7 @@ TEST_F(LabelSetupOnCups, APrinterChangeRebuildsTheDriverAndUndoesInOneStep)
     EXPECT_EQ(f.m_strPrinterName, "office");
     EXPECT_FALSE(doc->CanEditUndo());
     EXPECT_NE(GetPrnDriver(*doc) ? GetPrnDriver(*doc)->GetLanguage() : 0, 1);
+    EXPECT_EQ(DeviceFonts(*doc), 0);
     doc->OnEditRedo();
     EXPECT_EQ(Stored(f), after);
     ASSERT_TRUE(GetPrnDriver(*doc));
@@ -590,8 +601,11 @@ TEST(NewLabel, TemplatesAreListedByTheirWholeNamesAndOpenThatFile)
         const char* item;  // null: nothing selected
         bool ok;
         int opened;  // label width of the opened template; 0: a blank label; -1: nothing
-    } cases[] = {{"Shelf.Small", true, 2500}, {"Shelf", true, 3000}, {"Blank Label", true, 0},
-                 {nullptr, true, 0}, {"Shelf.Small", false, -1}};
+    } cases[] = {{"Shelf.Small", true, 2500},
+                 {"Shelf", true, 3000},
+                 {"Blank Label", true, 0},
+                 {nullptr, true, 0},
+                 {"Shelf.Small", false, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item ? c.item : "none");
         Answers a;

@@ -78,8 +78,10 @@ TEST(LabelSetupPages, InchesOffsetsBlocksAndTheStatusLine)
         const char* text;
         int LabelBlockLayout::*field;
         int expected;
-    } cases[] = {{2702, "2", &LabelBlockLayout::rowsPerBlock, 2}, {2702, "0", &LabelBlockLayout::rowsPerBlock, 2},
-                 {2704, "x", &LabelBlockLayout::columnsPerBlock, 1}, {2703, "0", &LabelBlockLayout::blockVGap, 0},
+    } cases[] = {{2702, "2", &LabelBlockLayout::rowsPerBlock, 2},
+                 {2702, "0", &LabelBlockLayout::rowsPerBlock, 2},
+                 {2704, "x", &LabelBlockLayout::columnsPerBlock, 1},
+                 {2703, "0", &LabelBlockLayout::blockVGap, 0},
                  {2705, "-1", &LabelBlockLayout::blockHGap, 500}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -96,9 +96,18 @@ TEST(LayoutPreview, ScaleAndDrawingOfSheetsRollsAndTinyStock)
         // height' 100, gap' 4, period 104, one fits, 4 < 50: three rows, 54 above.
         {"roll", [](CLabelFormat& f) { MakeRoll(f, 10000, 7000, 300, 10400); }, 70, 200, 3, 54},
         // Stock below 200 LabelUnit: at least one LabelUnit per pixel.
-        {"tiny sheet", [](CLabelFormat& f) { MakeSheet(f, 1, 1); f.m_nPageWidth = 150; f.m_nPageHeight = 120;
-                                             f.m_nLabelWidth = 100; f.m_nLabelHeight = 80; f.m_nHGap = 0;
-                                             f.m_nVGap = 0; f.m_nLeftMargin = 10; f.m_nTopMargin = 10; },
+        {"tiny sheet",
+         [](CLabelFormat& f) {
+             MakeSheet(f, 1, 1);
+             f.m_nPageWidth = 150;
+             f.m_nPageHeight = 120;
+             f.m_nLabelWidth = 100;
+             f.m_nLabelHeight = 80;
+             f.m_nHGap = 0;
+             f.m_nVGap = 0;
+             f.m_nLeftMargin = 10;
+             f.m_nTopMargin = 10;
+         },
          1, 120, 0, 0},
         // A one-unit roll label without gap: a period of at least one pixel.
         {"tiny roll", [](CLabelFormat& f) { MakeRoll(f, 1, 1, 0, 1); }, 1, 200, -1, -1},

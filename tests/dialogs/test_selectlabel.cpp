@@ -59,10 +59,10 @@ TEST(SelectLabel, GroupsFollowThePrinterAndThePreferredGroupComesFirst)
     EnsureApplication();
     MxPrinters().RemoveAll();
     Library lib;
-    lib.groups = {Group("Sheets", {"Sheet A=0,256,104,27,50,25,2,1,2,0,1,1,1,0,0,0,0"}),
-                  Group("Quillmere Label", {"Q sheet=0,256,210,297,70,30,3,9,0,0,0,0,0,0,0,0,0",
-                                            "Q roll=1,104,75,1,2,3,1"}),
-                  Group("Rolls", {"R roll=1,60,40,1,2,3,1"})};
+    lib.groups = {
+        Group("Sheets", {"Sheet A=0,256,104,27,50,25,2,1,2,0,1,1,1,0,0,0,0"}),
+        Group("Quillmere Label", {"Q sheet=0,256,210,297,70,30,3,9,0,0,0,0,0,0,0,0,0", "Q roll=1,104,75,1,2,3,1"}),
+        Group("Rolls", {"R roll=1,60,40,1,2,3,1"})};
     LabelPaperLibrary* old = SetLabelPaperLibrary(&lib);
     struct Case {
         int language;
