@@ -1,6 +1,10 @@
 #include "app/designer.h"
 
 #include "app/action_dialogs.h"
+#include "dialogs/labelpapers.h"
+#include "dialogs/labelsetupsheet.h"
+#include "dialogs/newlabeldlg.h"
+#include "dialogs/selectlabeldlg.h"
 #include "print/channel.h"
 
 #include "app/instance.h"
@@ -27,6 +31,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 
@@ -45,6 +50,40 @@ void SetTimeLocale(int row)
     std::setlocale(LC_TIME, "C");
 }
 
+// The label-paper catalogue of the designer as the dialogs see it.
+class DesignerPapers : public LabelPaperLibrary {
+public:
+    explicit DesignerPapers(CMXDesignerApp& app) : m_app(app) {}
+    const std::vector<LabelPaperGroup>& Groups() const override { return m_app.m_paperGroups.m_groups; }
+    LabelPaperGroup& UserGroup() override { return m_app.m_paperGroups.UserGroup(); }
+    bool SaveUserGroup() override { return m_app.SaveUserLabelPapers(); }
+
+private:
+    CMXDesignerApp& m_app;
+};
+std::unique_ptr<DesignerPapers> g_papers;
+
+// The label templates: the "Template" folder of the user's data folder, then
+// the program's; a name found first hides the same name later.
+std::vector<LabelTemplateEntry> FindLabelTemplates()
+{
+    std::vector<LabelTemplateEntry> out;
+    for (const std::string& folder : DataSearchFolders()) {
+        const std::string sub = FindFileNoCase(folder, "Template");
+        if (sub.empty() || !QFileInfo(QString::fromLocal8Bit(sub.c_str())).isDir())
+            continue;
+        for (LabelTemplateEntry& t : ListLabelTemplates(sub)) {
+            const bool hidden = std::any_of(out.begin(), out.end(), [&t](const LabelTemplateEntry& e) {
+                return QString::fromLocal8Bit(e.name.c_str()).compare(QString::fromLocal8Bit(t.name.c_str()),
+                                                                      Qt::CaseInsensitive) == 0;
+            });
+            if (!hidden)
+                out.push_back(std::move(t));
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 CMXDesignerApp* MxDesigner()
@@ -55,8 +94,26 @@ CMXDesignerApp* MxDesigner()
 // The dialogs the document opens.
 class CMXDesignerApp::Dialogs : public DocumentDialogs {
 public:
-    int RunSelectLabel(CLabelFormat&) override { return SelectLabelNotShown; }
-    bool RunLabelSetup(CLabelFormat&) override { return false; }
+    int RunSelectLabel(CLabelFormat& working) override
+    {
+        // Unattended (nobody could answer): the new label takes the stock used last.
+        if (!CanAnswerModalDialogs())
+            return SelectLabelNotShown;
+        CSelectLabelDlg dlg(MxDesigner() ? (QWidget*)MxDesigner()->MainFrame() : nullptr);
+        dlg.m_labelFormat.CopyFrom(working);
+        dlg.m_bWindowsPrinting = true;
+        const int r = dlg.DoModal();
+        if (r == SelectLabelOk || r == SelectLabelNew)
+            working.CopyFrom(dlg.m_labelFormat);
+        return r == SelectLabelOk || r == SelectLabelNew ? r : SelectLabelCancel;
+    }
+    bool RunLabelSetup(CLabelFormat& working) override
+    {
+        if (!CanAnswerModalDialogs())
+            return false;
+        CLabelFormatSheet sheet(14001, MxDesigner() ? (QWidget*)MxDesigner()->MainFrame() : nullptr, 0);
+        return sheet.DoModal(working) == QDialog::Accepted;
+    }
     bool RunLabelRemark(std::string& memo) override
     {
         return RunLabelRemarkDialog(memo, MxDesigner() ? (QWidget*)MxDesigner()->MainFrame() : nullptr);
@@ -131,6 +188,8 @@ CMXDesignerApp::CMXDesignerApp()
     m_strGuiFontFace = FromUi(QApplication::font().family());
     m_pDialogs = std::make_unique<Dialogs>();
     SetDocumentDialogs(m_pDialogs.get());
+    g_papers = std::make_unique<DesignerPapers>(*this);
+    SetLabelPaperLibrary(g_papers.get());
 }
 
 CMXDesignerApp::~CMXDesignerApp()
@@ -139,6 +198,10 @@ CMXDesignerApp::~CMXDesignerApp()
     RemoveDesignerPrinting();
     if (GetDocumentDialogs() == m_pDialogs.get())
         SetDocumentDialogs(nullptr);
+    if (g_papers && GetLabelPaperLibrary() == g_papers.get()) {
+        SetLabelPaperLibrary(nullptr);
+        g_papers.reset();
+    }
     SetMxApp(nullptr);
     if (g_designer == this)
         g_designer = nullptr;
@@ -466,6 +529,24 @@ void CMXDesignerApp::OnFileNew()
 {
     if (IsPrintOnlyMode())
         return;
+    if (m_bShowTemplateOnNewDocument) {
+        const std::vector<LabelTemplateEntry> templates = FindLabelTemplates();
+        if (!templates.empty() && CanAnswerModalDialogs()) {
+            CNewLabelDlg dlg(m_pMainFrame);
+            dlg.m_templates = templates;
+            if (dlg.DoModal() != 1)
+                return;
+            if (!dlg.m_strChosenPath.empty()) {
+                OpenDocumentFile(dlg.m_strChosenPath);
+                return;
+            }
+        }
+    }
+    NewBlankDocument();
+}
+
+void CMXDesignerApp::NewBlankDocument()
+{
     auto doc = std::make_unique<CMXDoc>();
     if (!doc->OnNewDocument())
         return;

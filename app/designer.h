@@ -87,7 +87,9 @@ public:
     static std::vector<std::pair<std::string, std::string>> OpenFileFilters();
 
     // ---- Commands ----
+    // File > New: the blank label, or a template when System Config asks for the list.
     void OnFileNew();
+    void NewBlankDocument();
     void OnFileOpen();
     void OnFileCloseAll();
     void OnHelpOnline();

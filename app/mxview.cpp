@@ -724,6 +724,9 @@ bool CMXView::QueryCommand(unsigned c, ViewCommandState& st) const
     case ID_EDIT_PROPERTY:
         st.enabled = n > 0;
         return true;
+    case ID_LABEL_SETUP:
+        st.enabled = m_pDoc && !IsPrintOnly();
+        return true;
     default:
         break;
     }
@@ -804,6 +807,7 @@ bool CMXView::RunCommand(unsigned c)
     case ID_EDIT_PASTE: OnEditPaste(); return true;
     case ID_EDIT_CLEAR: OnEditClear(); return true;
     case ID_EDIT_PROPERTY: OnEditProperties(); return true;
+    case ID_LABEL_SETUP: DoAction(new CLabelSetupAction(20309, UndoActionCodes::ChangeLabelSetup, this)); return true;
     default: break;
     }
     for (const LabelRotationCommand& r : kLabelRotationCommands)

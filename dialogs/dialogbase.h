@@ -229,6 +229,8 @@ public:
     const T& WorkingCopy() const { return m_working; }
 
 protected:
+    // A sheet whose pages edit the working copy as the user types reaches it here.
+    T& Working() { return m_working; }
     // As CRecordDialog::CopyWorking.
     virtual void CopyWorking(T& to, const T& from) { CopyRecord(to, from); }
     bool SaveWorkingCopy() override

@@ -1,6 +1,7 @@
 #include "dialogs/dialogrunner.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 
 #include <utility>
 
@@ -24,4 +25,12 @@ ModalDialogRunner SetModalDialogRunner(ModalDialogRunner runner)
     ModalDialogRunner old = std::move(Runner());
     Runner() = std::move(runner);
     return old;
+}
+
+bool CanAnswerModalDialogs()
+{
+    if (Runner())
+        return true;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }

@@ -12,3 +12,8 @@ int RunModalDialog(QDialog& dialog);
 using ModalDialogRunner = std::function<int(QDialog&)>;
 // Replaces the runner (tests); returns the previous one. Empty: exec().
 ModalDialogRunner SetModalDialogRunner(ModalDialogRunner runner);
+// Whether a modal dialog can get an answer: a runner is installed, or the
+// dialog is shown on a screen someone sees. On the offscreen and minimal
+// platforms without a runner nobody could answer, and a caller with an
+// unattended way of its own takes that instead.
+bool CanAnswerModalDialogs();

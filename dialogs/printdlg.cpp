@@ -1,5 +1,7 @@
 #include "dialogs/printdlg.h"
 
+#include "dialogs/layoutpreview.h"
+
 #include "model/document.h"
 #include "model/labelformat.h"
 #include "model/labelsettings.h"
@@ -12,6 +14,7 @@
 #include "res/strings.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrinter>
@@ -75,6 +78,12 @@ CPrnPrintDlg::CPrnPrintDlg(QWidget* parent) : CRecordDialog<CLabelFormat>(kDialo
     m_pSetup = FindControl<QPushButton>(1727);
     m_pAdvanced = FindControl<QPushButton>(1728);
     m_pPreview = FindControl<QPushButton>(1729);
+    // The start-label picture of a sheet, at the right of the fields.
+    m_pLayout = new CLayoutPreview(m_pQuantity->parentWidget());
+    m_controls.Add(kPreviewId, m_pLayout);
+    if (auto* grid = qobject_cast<QGridLayout*>(m_pQuantity->parentWidget()->layout()))
+        grid->addWidget(m_pLayout, 0, 2, 13, 1, Qt::AlignCenter);
+    m_pLayout->hide();
     // The option pages of Advanced are not part of this build.
     m_pAdvanced->setEnabled(false);
 
@@ -119,6 +128,10 @@ void CPrnPrintDlg::OnInitDialog()
     m_nRecordCount = m_pDoc->GetRecordCount();
     const bool gdi = f.PrintsThroughGdi();
     if (gdi) {
+        m_pLayout->SetLabelFormat(&f);
+        m_pLayout->EnableStartLabelPick(true);
+        m_pLayout->SetMarkBeforeStart(true);
+        m_pLayout->show();
         m_pToFile->hide();
         m_pDownloadForm->hide();
         ShowStartPageNumber(true);
@@ -126,6 +139,7 @@ void CPrnPrintDlg::OnInitDialog()
             f.m_nQuantity = std::max(1, f.GetLabelsPerPage());
     } else {
         m_pPreview->hide();
+        m_pLayout->hide();
         m_pLabelBox->hide();
         for (int id : {1716, 1714})
             Control(id)->hide();

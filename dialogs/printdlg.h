@@ -9,6 +9,7 @@
 #include "dialogs/dialogbase.h"
 #include "model/labelformat.h"
 
+class CLayoutPreview;
 class CMXDoc;
 class QCheckBox;
 class QLabel;
@@ -21,6 +22,8 @@ public:
     static constexpr unsigned kDialogId = 211;
     // The result of the Preview button.
     static constexpr int kResultPreview = 1729;
+    // The layout picture of a sheet, where a click picks the start label.
+    static constexpr int kPreviewId = 4096;
 
     explicit CPrnPrintDlg(QWidget* parent = nullptr);
 
@@ -65,6 +68,7 @@ private:
     QPushButton* m_pSetup;
     QPushButton* m_pAdvanced;
     QPushButton* m_pPreview;
+    CLayoutPreview* m_pLayout;
     QPushButton* m_pPrint;
     int m_nRecordCount = -1;
     bool m_bSavingForPreview = false;

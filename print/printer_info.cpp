@@ -181,7 +181,9 @@ int CPrinterInfo::ReadPaperList()
             m_nCustomFormPaperId = sp.id;
             continue;
         }
-        m_papers.emplace_back(name, sp.width, sp.height, sp.id);
+        SpoolerPaper nominal = sp;
+        UseNominalPaperSize(nominal);
+        m_papers.emplace_back(name, nominal.width, nominal.height, sp.id);
     }
     return 1;
 }

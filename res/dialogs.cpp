@@ -93,6 +93,45 @@ const std::map<Key, std::string>& BuiltIn()
         {{210, 21316}, "&Ignore:"},
         // Picture file dialog's preview panel.
         {{101, 2210}, "Browse &Picture"},
+        // Label setup: the Page page.
+        {{200, 0}, "Page"},
+        {{200, 1007}, "&Port."},
+        {{200, 1008}, "&Land."},
+        {{200, 1031}, "M&anual Compute"},
+        {{200, 1032}, "Auto Com&pute"},
+        {{200, 1033}, "&Height:"},
+        {{200, 1034}, "&Top:"},
+        {{200, 6001}, "Paper &Name:"},
+        {{200, 6002}, "&Width:"},
+        {{200, 6003}, "&Left:"},
+        {{200, 6004}, "Orientation"},
+        // Label setup: the Label page.
+        {{201, 0}, "Label"},
+        {{201, 1036}, "&Rows:"},
+        {{201, 6001}, "&Width:"},
+        {{201, 6002}, "&Height:"},
+        {{201, 6003}, "H&ori.:"},
+        {{201, 6004}, "&Vert.:"},
+        {{201, 6005}, "&Columns:"},
+        {{201, 6006}, "&Shape:"},
+        {{201, 6007}, "Ho&le:"},
+        {{201, 6008}, "Hole Si&ze:"},
+        // Label setup: the Printer page.
+        {{202, 0}, "Printer"},
+        {{202, 1027}, "&Setup"},
+        {{202, 1028}, "&Standard"},
+        {{202, 1029}, "&Control Code"},
+        {{202, 1038}, "&Advanced"},
+        {{202, 1059}, "Output:"},
+        {{202, 6001}, "&Name:"},
+        // Label setup: the Other page.
+        {{203, 0}, "Other"},
+        {{203, 1024}, "&Save As"},
+        {{203, 1025}, "&Import"},
+        {{203, 1035}, "&Starting:"},
+        {{203, 6001}, "&Direction:"},
+        {{203, 6002}, "&Left:"},
+        {{203, 6003}, "&Top:"},
         // Print.
         {{211, 0}, "Print"},
         {{211, 1}, "&Print"},
@@ -118,6 +157,20 @@ const std::map<Key, std::string>& BuiltIn()
         {{217, 2020}, "&Previous"},
         {{217, 2021}, "&Next"},
         {{217, 2030}, "Input Data"},
+        // Select Label.
+        {{219, 0}, "Select Label"},
+        {{219, 1}, "OK"},
+        {{219, 2}, "Cancel"},
+        {{219, 9}, "&Help"},
+        {{219, 2125}, "&New"},
+        {{219, 6001}, "&Printer:"},
+        {{219, 6002}, "Label &Type:"},
+        {{219, 6003}, "&Label Name:"},
+        // Input Label Name.
+        {{222, 0}, "Input Label Name"},
+        {{222, 1}, "OK"},
+        {{222, 2}, "Cancel"},
+        {{222, 2201}, "Label &Name:"},
         // Label remark.
         {{227, 0}, "Label Remark"},
         {{227, 1}, "OK"},
@@ -125,6 +178,19 @@ const std::map<Key, std::string>& BuiltIn()
         {{227, 9}, "Help"},
         {{227, 2549}, "&Remark of this label:"},
         {{227, 2551}, "&Show Remark when next open label file"},
+        // New.
+        {{228, 0}, "New"},
+        {{228, 1}, "OK"},
+        {{228, 2}, "Cancel"},
+        {{228, 6001}, "Label Format Template:"},
+        // Label setup: the Block page.
+        {{233, 0}, "Block"},
+        {{233, 2700}, "Enable &Block"},
+        {{233, 2701}, "Block &First"},
+        {{233, 6001}, "&Rows per Block:"},
+        {{233, 6002}, "&Cols per Block:"},
+        {{233, 6003}, "Block &Vert. Gap:"},
+        {{233, 6004}, "Block &Horz. Gap:"},
     };
     return t;
 }

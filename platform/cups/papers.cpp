@@ -49,6 +49,18 @@ int StandardPaperCode(int width, int height)
     return 0;
 }
 
+void UseNominalPaperSize(SpoolerPaper& paper)
+{
+    for (const StandardPaper& p : kStandardPapers) {
+        if (p.code != paper.id)
+            continue;
+        const bool wide = paper.width > paper.height;
+        paper.width = wide ? p.height : p.width;
+        paper.height = wide ? p.width : p.height;
+        return;
+    }
+}
+
 DevModeBlock BuildQueueDevMode(const SpoolerPrinter& printer, const SpoolerPaperList& papers)
 {
     DevModeBlock dm = DevModeBlock::Create(Utf8ToCodePage(printer.name), 0);

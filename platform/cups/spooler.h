@@ -136,3 +136,8 @@ SpoolerPaperList PapersFromMedia(const std::vector<std::string>& supported, cons
 // The Windows paper code of a standard size (0.1 mm, either orientation, 1 mm
 // tolerance); 0 when the size is not one of them.
 int StandardPaperCode(int width, int height);
+// A paper of a standard code takes that size's nominal measures (as the
+// system drivers report them: A4 is 2100 x 2970), in the paper's own
+// orientation; points in a PPD file round A4 to 2099. Others stay as they
+// are. The printer catalogue uses it for the papers it offers labels.
+void UseNominalPaperSize(SpoolerPaper& paper);
