@@ -1,5 +1,7 @@
 #include "dialogs/printdlg.h"
 
+#include "dialogs/prnsetup.h"
+
 #include "model/document.h"
 #include "model/labelformat.h"
 #include "model/labelsettings.h"
@@ -294,20 +296,47 @@ void WritePrinterToDevMode(const QPrinter& printer, DevModeBlock& devMode, CLabe
     devMode.SetFields(fields);
 }
 
+bool RunPrinterSetup(CLabelFormat& f, QWidget* parent)
+{
+    const PrinterSetupKind kind = PrinterSetupKindOf(SetupLanguageOf(f));
+    if (kind != PrinterSetupKind::SystemDialog)
+        return RunLabelPrinterSetup(f, kind, parent);
+    if (!f.PrintsThroughGdi())
+        return false;  // the system driver of a label printer has no page set-up of its own here
+    QPrinter printer(QPrinter::HighResolution);
+    DevModeBlock devMode = f.GetDevMode();
+    SeedPrinterFromDevMode(printer, devMode, f);
+    QPageSetupDialog dlg(&printer, parent);
+    if (RunModalDialog(dlg) != QDialog::Accepted)
+        return false;
+    WritePrinterToDevMode(printer, devMode, f);
+    if (!devMode.empty())
+        f.SetDevMode(devMode);
+    return true;
+}
+
+void CopyPrinterSetup(CLabelFormat& to, const CLabelFormat& from)
+{
+    to.m_nSpeed = from.m_nSpeed;
+    to.m_nDarkness = from.m_nDarkness;
+    to.m_nLabelSensor = from.m_nLabelSensor;
+    to.m_nAfterPrint = from.m_nAfterPrint;
+    to.m_nTopOffset = from.m_nTopOffset;
+    to.m_nTearOffset = from.m_nTearOffset;
+    to.m_nFormatFlags = (to.m_nFormatFlags & ~0xC) | (from.m_nFormatFlags & 0xC);
+    to.m_nOrientation = from.m_nOrientation;
+    to.m_nPaperCode = from.m_nPaperCode;
+    to.m_nPageWidth = from.m_nPageWidth;
+    to.m_nPageHeight = from.m_nPageHeight;
+    to.SetDevMode(from.GetDevMode());
+}
+
 void CPrnPrintDlg::OnSetup()
 {
     if (!m_pLabelFormat)
         return;
-    CLabelFormat& f = Working();
-    if (!f.PrintsThroughGdi())
-        return;  // the label printers' own set-up pages come with their drivers
-    QPrinter printer(QPrinter::HighResolution);
-    DevModeBlock devMode = f.GetDevMode();
-    SeedPrinterFromDevMode(printer, devMode, f);
-    QPageSetupDialog dlg(&printer, this);
-    if (RunModalDialog(dlg) != QDialog::Accepted)
-        return;
-    WritePrinterToDevMode(printer, devMode, f);
-    if (!devMode.empty())
-        f.SetDevMode(devMode);
+    // The set-up writes into the label format at once (a later Cancel of this
+    // dialog keeps it); the working copy takes the same values.
+    RunPrinterSetup(*m_pLabelFormat, this);
+    CopyPrinterSetup(Working(), *m_pLabelFormat);
 }
