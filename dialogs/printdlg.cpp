@@ -315,28 +315,10 @@ bool RunPrinterSetup(CLabelFormat& f, QWidget* parent)
     return true;
 }
 
-void CopyPrinterSetup(CLabelFormat& to, const CLabelFormat& from)
-{
-    to.m_nSpeed = from.m_nSpeed;
-    to.m_nDarkness = from.m_nDarkness;
-    to.m_nLabelSensor = from.m_nLabelSensor;
-    to.m_nAfterPrint = from.m_nAfterPrint;
-    to.m_nTopOffset = from.m_nTopOffset;
-    to.m_nTearOffset = from.m_nTearOffset;
-    to.m_nFormatFlags = (to.m_nFormatFlags & ~0xC) | (from.m_nFormatFlags & 0xC);
-    to.m_nOrientation = from.m_nOrientation;
-    to.m_nPaperCode = from.m_nPaperCode;
-    to.m_nPageWidth = from.m_nPageWidth;
-    to.m_nPageHeight = from.m_nPageHeight;
-    to.SetDevMode(from.GetDevMode());
-}
-
 void CPrnPrintDlg::OnSetup()
 {
     if (!m_pLabelFormat)
         return;
-    // The set-up writes into the label format at once (a later Cancel of this
-    // dialog keeps it); the working copy takes the same values.
-    RunPrinterSetup(*m_pLabelFormat, this);
-    CopyPrinterSetup(Working(), *m_pLabelFormat);
+    // The set-up edits the dialog's working copy: Print keeps it, Cancel drops it.
+    RunPrinterSetup(Working(), this);
 }

@@ -81,5 +81,3 @@ void WritePrinterToDevMode(const QPrinter& printer, DevModeBlock& devMode, CLabe
 // the page set-up of a printer driven through the system driver. Writes into
 // the label format; true when something was accepted.
 bool RunPrinterSetup(CLabelFormat& format, QWidget* parent = nullptr);
-// The fields the set-up writes, from one label format into another.
-void CopyPrinterSetup(CLabelFormat& to, const CLabelFormat& from);
