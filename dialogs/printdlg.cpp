@@ -1,5 +1,6 @@
 #include "dialogs/printdlg.h"
 
+#include "dialogs/prnadvancedsheet.h"
 #include "dialogs/prnsetup.h"
 
 #include "model/document.h"
@@ -77,8 +78,6 @@ CPrnPrintDlg::CPrnPrintDlg(QWidget* parent) : CRecordDialog<CLabelFormat>(kDialo
     m_pSetup = FindControl<QPushButton>(1727);
     m_pAdvanced = FindControl<QPushButton>(1728);
     m_pPreview = FindControl<QPushButton>(1729);
-    // The option pages of Advanced are not part of this build.
-    m_pAdvanced->setEnabled(false);
 
     connect(m_pPreview, &QPushButton::clicked, this, &CPrnPrintDlg::OnPreview);
     connect(m_pSetup, &QPushButton::clicked, this, &CPrnPrintDlg::OnSetup);
@@ -240,7 +239,25 @@ void CPrnPrintDlg::OnPreview()
 
 void CPrnPrintDlg::OnAdvanced()
 {
-    // The Advanced Option sheet comes with the option pages.
+    if (!m_pDoc || !m_pLabelFormat)
+        return;
+    // Like Setup, the sheet edits the working copy: Print keeps what it wrote.
+    CLabelFormat& f = Working();
+    if (!RunAdvancedOptions(f, m_nRecordCount, this))
+        return;
+    if (f.PrintsThroughGdi()) {
+        if (f.m_pageNumberStyle.enabled) {
+            m_pStartPage->setValue(std::clamp(f.m_pageNumberStyle.startNumber, 1, 32767));
+            ShowStartPageNumber(true);
+        } else {
+            ShowStartPageNumber(false);
+        }
+    }
+    PrinterOptionRecord options;
+    options.Parse(f.GetSetting(267));
+    m_pSetup->setEnabled(!MxPrinters().m_bNoPrinterInstalled && options.driverDefaultSetup != 1 &&
+                         options.deviceDefaultSetup != 1);
+    m_pDoc->SetModifiedFlag();
 }
 
 void SeedPrinterFromDevMode(QPrinter& printer, const DevModeBlock& devMode, const CLabelFormat& format)
