@@ -88,11 +88,6 @@ CPrnSetPage::CPrnSetPage(const Layout& spec, QWidget* parent)
     static_cast<QGridLayout*>(QWidget::layout())->addWidget(m_pDarkness, 1, 1);
     FindControl<QLabel>(kDarknessLabel)->setBuddy(m_pDarkness);
     connect(m_pDarkness, &QScrollBar::valueChanged, this, &CPrnSetPage::ShowDarkness);
-    connect(m_pDarkness, &QScrollBar::sliderMoved, this, [this](int v) {
-        if (!m_layout.tracking)
-            return;
-        ShowDarkness(v);
-    });
 }
 
 QString CPrnSetPage::PageTitle(const CLabelFormat& format) const

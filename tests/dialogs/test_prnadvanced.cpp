@@ -4,6 +4,8 @@
 #include "dialogs/prnadvancedsheet.h"
 #include "dialogs/prnpagedatabase.h"
 #include "dialogs/prnpagenumpage.h"
+#include "dialogs/printdlg.h"
+#include "model/document.h"
 #include "model/labelformat.h"
 #include "model/mxapp.h"
 
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -289,6 +292,51 @@ TEST(AdvancedOptions, PageNumberFontFromTheFontDialog)
     EXPECT_EQ(f.m_pageNumberStyle.face, chosen.family().toStdString());
     EXPECT_EQ(f.m_pageNumberStyle.size, 1400);
     EXPECT_EQ(sizeLine, "Size: 14.0");
+}
+
+}  // namespace
+
+namespace {
+
+// The Print dialog's Setup and Advanced buttons: the label printer's page and
+// the option sheet edit the dialog's copy; Print keeps what they wrote.
+TEST(PrintDialogButtons, SetupAndAdvancedReachTheLabelThroughPrint)
+{
+    EnsureApplication();
+    CMXDoc doc;
+    CLabelFormat& f = doc.GetLabelFormat();
+    f.m_strPrinterName = "dpl";  // not in the catalogue: the label's own language decides
+    f.m_nPrinterLanguage = 8;
+    f.m_nDarkness = 3;
+    f.m_nQuantity = 1;
+    for (int button : {DialogIds::Cancel, DialogIds::OK}) {
+        std::vector<std::string> seen;
+        ModalDialogRunner old = SetModalDialogRunner([&](QDialog& d) {
+            if (auto* print = qobject_cast<CPrnPrintDlg*>(&d)) {
+                EXPECT_TRUE(print->Control(1728)->isEnabled());
+                Click(print->Control(1727));
+                Click(print->Control(1728));
+                Click(print->Control(button));
+                return d.result();
+            }
+            auto& sheet = static_cast<CSheetBase&>(d);
+            seen.push_back(sheet.windowTitle().toStdString());
+            if (CPageBase* setup = PageOf(sheet, 221))
+                setup->FindControl<QScrollBar>(2151)->setValue(12);
+            if (CPageBase* options = PageOf(sheet, 239))
+                Click(options->FindControl<QCheckBox>(3001));
+            Click(sheet.Control(DialogIds::OK));
+            return d.result();
+        });
+        CPrnPrintDlg dlg;
+        dlg.m_pDoc = &doc;
+        dlg.m_pLabelFormat = &f;
+        dlg.DoModal();
+        SetModalDialogRunner(old);
+        EXPECT_EQ(seen, (std::vector<std::string>{"Setup printer", "Advanced Option"}));
+        EXPECT_EQ(f.m_nDarkness, button == DialogIds::OK ? 12 : 3) << button;
+        EXPECT_EQ(f.GetSetting(267), button == DialogIds::OK ? "0,1,0,0,0,0" : "") << button;
+    }
 }
 
 }  // namespace
