@@ -408,4 +408,32 @@ TEST(SimplePrint, NineInputsGiveTwoPagesAndHiddenCountsPrintFromTheLastInput)
         EXPECT_EQ(vars[size_t(i)]->m_strValue, "v" + std::to_string(i + 1)) << i;
 }
 
+TEST(SimplePrint, NoInputsShowNoFieldsAndPrintAtOnce)
+{
+    EnsureApplication();
+    CMXDoc doc;
+    CLabelFormat& f = doc.GetLabelFormat();
+    f.m_nPrinterLanguage = 1;
+    f.m_nQuantity = 4;
+    f.m_nCopies = 2;
+    doc.AddVariable(new CVariable(int(SourceFixed)));
+    std::vector<std::pair<int, int>> printed;
+    CPrnSimplePrintDlg dlg;
+    dlg.m_pDoc = &doc;
+    dlg.m_pLabelFormat = &f;
+    dlg.m_print = [&] { printed.emplace_back(f.m_nQuantity, f.m_nCopies); };
+    SimplePrintAnswer answer([&](CPrnSimplePrintDlg& d) {
+        EXPECT_TRUE(d.Inputs().empty());
+        for (int id : {2930, 2940, 2906, 2907, 2908, 2913})
+            EXPECT_TRUE(d.Control(id)->isHidden()) << id;
+        EXPECT_TRUE(d.FindControl<QLabel>(2912)->text().isEmpty());
+        EXPECT_EQ(d.FindControl<QSpinBox>(2902)->value(), 4);
+        d.FindControl<QSpinBox>(2904)->setValue(3);
+        QTest::mouseClick(d.Control(DialogIds::OK), Qt::LeftButton);
+        EXPECT_EQ(IdOf(d.focusWidget()), 2902) << "after a print without inputs: the quantity";
+    });
+    dlg.DoModal();
+    EXPECT_EQ(printed, (std::vector<std::pair<int, int>>{{4, 3}}));
+}
+
 }  // namespace
