@@ -13,6 +13,7 @@
 #include "app/platformui.h"
 #include "app/statics.h"
 #include "dialogs/pagehelpers.h"
+#include "dialogs/systemconfigsheet.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
@@ -587,6 +588,60 @@ void CMXDesignerApp::OnAppAbout()
 {
     CAboutDlg dlg(m_pMainFrame);
     RunModalDialog(dlg);
+}
+
+void CMXDesignerApp::OnSystemConfig()
+{
+    SystemOptions o;
+    o.language = m_nLanguage;
+    o.showTemplates = m_bShowTemplateOnNewDocument;
+    o.printNoprintObjects = m_bPrintNoprintObjects;
+    o.dontSelectNoprintObjects = m_bDontSelectNoprintObject;
+    o.enableScript = m_bEnableScript;
+    o.unit = m_nUnit;
+    o.printOnly = m_bPrintOnly;
+    o.simplePrint = m_bSPrintDlg;
+    o.askOutputFile = m_bSetOutFileOnPrint;
+    // The current language and English always; any other only when its pack passes the version test.
+    for (int row = 0; row < kLanguageCount; ++row) {
+        bool offered = row == m_nLanguage || row == kEnglishRow;
+        if (!offered) {
+            const std::string pack = FindLanguagePack(row);
+            FileVersion version;
+            offered = !pack.empty() && ReadPackVersion(pack, &version) == PackStatus::Ok &&
+                      version == kRequiredPackVersion;
+        }
+        if (offered)
+            o.languages.push_back({row, ToUi(LoadResString(GetLanguageRow(row).nameId))});
+    }
+    if (!RunSystemConfig(o, m_pMainFrame))
+        return;
+    // The order matters: the language first (its texts serve what follows).
+    const bool switched = m_pMainFrame ? m_pMainFrame->SwitchLanguage(o.language) : SetLanguage(o.language);
+    if (switched)
+        std::setlocale(LC_TIME, GetLanguageRow(o.language).locale);
+    m_bShowTemplateOnNewDocument = o.showTemplates;
+    WriteProfileInt("Settings", "ShowTemplateOnNewDocument", m_bShowTemplateOnNewDocument);
+    m_bDontSelectNoprintObject = o.dontSelectNoprintObjects;
+    WriteProfileInt("Settings", "DontSelectNoprintObject", m_bDontSelectNoprintObject);
+    m_bEnableScript = o.enableScript;
+    WriteProfileInt("Settings", "EnableScript", m_bEnableScript);
+    if (o.unit != m_nUnit) {
+        m_nUnit = o.unit;
+        WriteProfileInt("Settings", "Unit", m_nUnit);
+        for (const std::unique_ptr<CMXDoc>& doc : m_docs)
+            doc->UpdateAllViews(nullptr);
+    }
+    m_bPrintNoprintObjects = o.printNoprintObjects;
+    if (o.printOnly != m_bPrintOnly) {
+        m_bPrintOnly = o.printOnly;
+        WriteProfileInt("Settings", "PrintOnly", m_bPrintOnly);
+        UpdateMainTitle();
+    }
+    m_bSPrintDlg = o.simplePrint;
+    WriteProfileInt("Settings", "SPrintDlg", m_bSPrintDlg);
+    m_bSetOutFileOnPrint = o.askOutputFile;
+    WriteProfileInt("Settings", "SetOutFileOnPrint", m_bSetOutFileOnPrint);
 }
 
 void CMXDesignerApp::OnHelpContent()

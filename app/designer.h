@@ -95,6 +95,8 @@ public:
     void OnHelpOnline();
     void OnAppAbout();
     void OnHelpContent();
+    // Options > System Config: the sheet, then its choices applied in order.
+    void OnSystemConfig();
     // A shell command (from the command line or another start).
     bool ProcessShellCommand(const CMXCommandLineInfo& info);
     void OnInstanceCommand(const QString& verb, const QStringList& args);

@@ -1,5 +1,7 @@
 #include "app/mainframe.h"
 
+#include "dialogs/dialogbase.h"
+
 #include "app/designer.h"
 #include "app/platformui.h"
 #include "app/statics.h"
@@ -40,7 +42,7 @@ bool IsBuiltCommand(unsigned c)
     case ID_VIEW_ZOOM_OUT: case ID_WINDOW_CASCADE: case ID_WINDOW_TILE_HORZ: case ID_WINDOW_TILE_VERT:
     case ID_WINDOW_NEW: case ID_HELP_ONLINE: case ID_APP_ABOUT: case ID_HELP_INDEX: case ID_EDIT_UNDO:
     case ID_EDIT_REDO: case ID_HELP: case ID_NEXT_PANE: case ID_PREV_PANE:
-    case ID_FILE_PRINT: case kIdFilePrintDirect: case ID_FILE_PRINT_PREVIEW:
+    case ID_FILE_PRINT: case kIdFilePrintDirect: case ID_FILE_PRINT_PREVIEW: case ID_SYSTEM_CONFIG:
         return true;
     default:
         return c >= ID_FILE_MRU_FILE1 && c < ID_FILE_MRU_FILE1 + 8;
@@ -670,6 +672,7 @@ void CMainFrame::OnCommand(unsigned c)
     case ID_FILE_PRINT_PREVIEW: if (view) view->OnFilePrintPreview(); break;
     case ID_HELP_ONLINE: if (app) app->OnHelpOnline(); break;
     case ID_APP_ABOUT: if (app) app->OnAppAbout(); break;
+    case ID_SYSTEM_CONFIG: if (app) app->OnSystemConfig(); break;
     case ID_HELP_INDEX: case ID_HELP: if (app) app->OnHelpContent(); break;
     default:
         if (doc && CMXDoc::IsDatabaseCommand(c))
@@ -694,6 +697,10 @@ bool CMainFrame::SwitchLanguage(int row)
     app->LoadLabelPapers();
     WriteProfileInt("Settings", "LanguageID", row);
     UpdateTitle();
+    // The dialogs that are open take their texts from the new language too.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<CDialogBase*>(w))
+            dialog->RetranslateTexts();
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include "app/designer.h"
 #include "app/mxview.h"
 #include "dialogs/printdlg.h"
+#include "dialogs/simpleprintdlg.h"
 #include "model/mxapp.h"
 #include "platform/dc.h"
 #include "print/docprinting.h"
@@ -819,6 +820,18 @@ void CMXView::OnFilePrint(bool direct)
     if (direct) {
         if (app && app->m_cmdInfo.m_nQuantity != -1)
             f.m_nQuantity = app->m_cmdInfo.m_nQuantity;
+    } else if (MxApp().m_bSPrintDlg) {
+        // Quick printing: the dialog prints from its own Print button while
+        // it stays open, and ends only with Cancel.
+        CPrnSimplePrintDlg dlg(this);
+        dlg.m_pDoc = &doc;
+        dlg.m_pLabelFormat = &f;
+        dlg.m_pView = this;
+        dlg.m_print = [this] { PrintWithStoredQuantity(); };
+        dlg.DoModal();
+        doc.GetUndoManager().RemoveAll();
+        doc.SetModifiedFlag();
+        return;
     } else {
         CPrnPrintDlg dlg(this);
         dlg.m_pDoc = &doc;

@@ -1,6 +1,8 @@
 #include "dialogs/printdlg.h"
 
 #include "dialogs/layoutpreview.h"
+#include "dialogs/prnadvancedsheet.h"
+#include "dialogs/prnsetup.h"
 
 #include "model/document.h"
 #include "model/labelformat.h"
@@ -84,8 +86,6 @@ CPrnPrintDlg::CPrnPrintDlg(QWidget* parent) : CRecordDialog<CLabelFormat>(kDialo
     if (auto* grid = qobject_cast<QGridLayout*>(m_pQuantity->parentWidget()->layout()))
         grid->addWidget(m_pLayout, 0, 2, 13, 1, Qt::AlignCenter);
     m_pLayout->hide();
-    // The option pages of Advanced are not part of this build.
-    m_pAdvanced->setEnabled(false);
 
     connect(m_pPreview, &QPushButton::clicked, this, &CPrnPrintDlg::OnPreview);
     connect(m_pSetup, &QPushButton::clicked, this, &CPrnPrintDlg::OnSetup);
@@ -252,7 +252,25 @@ void CPrnPrintDlg::OnPreview()
 
 void CPrnPrintDlg::OnAdvanced()
 {
-    // The Advanced Option sheet comes with the option pages.
+    if (!m_pDoc || !m_pLabelFormat)
+        return;
+    // Like Setup, the sheet edits the working copy: Print keeps what it wrote.
+    CLabelFormat& f = Working();
+    if (!RunAdvancedOptions(f, m_nRecordCount, this))
+        return;
+    if (f.PrintsThroughGdi()) {
+        if (f.m_pageNumberStyle.enabled) {
+            m_pStartPage->setValue(std::clamp(f.m_pageNumberStyle.startNumber, 1, 32767));
+            ShowStartPageNumber(true);
+        } else {
+            ShowStartPageNumber(false);
+        }
+    }
+    PrinterOptionRecord options;
+    options.Parse(f.GetSetting(267));
+    m_pSetup->setEnabled(!MxPrinters().m_bNoPrinterInstalled && options.driverDefaultSetup != 1 &&
+                         options.deviceDefaultSetup != 1);
+    m_pDoc->SetModifiedFlag();
 }
 
 void SeedPrinterFromDevMode(QPrinter& printer, const DevModeBlock& devMode, const CLabelFormat& format)
@@ -308,20 +326,29 @@ void WritePrinterToDevMode(const QPrinter& printer, DevModeBlock& devMode, CLabe
     devMode.SetFields(fields);
 }
 
+bool RunPrinterSetup(CLabelFormat& f, QWidget* parent)
+{
+    const PrinterSetupKind kind = PrinterSetupKindOf(SetupLanguageOf(f));
+    if (kind != PrinterSetupKind::SystemDialog)
+        return RunLabelPrinterSetup(f, kind, parent);
+    if (!f.PrintsThroughGdi())
+        return false;  // the system driver of a label printer has no page set-up of its own here
+    QPrinter printer(QPrinter::HighResolution);
+    DevModeBlock devMode = f.GetDevMode();
+    SeedPrinterFromDevMode(printer, devMode, f);
+    QPageSetupDialog dlg(&printer, parent);
+    if (RunModalDialog(dlg) != QDialog::Accepted)
+        return false;
+    WritePrinterToDevMode(printer, devMode, f);
+    if (!devMode.empty())
+        f.SetDevMode(devMode);
+    return true;
+}
+
 void CPrnPrintDlg::OnSetup()
 {
     if (!m_pLabelFormat)
         return;
-    CLabelFormat& f = Working();
-    if (!f.PrintsThroughGdi())
-        return;  // the label printers' own set-up pages come with their drivers
-    QPrinter printer(QPrinter::HighResolution);
-    DevModeBlock devMode = f.GetDevMode();
-    SeedPrinterFromDevMode(printer, devMode, f);
-    QPageSetupDialog dlg(&printer, this);
-    if (RunModalDialog(dlg) != QDialog::Accepted)
-        return;
-    WritePrinterToDevMode(printer, devMode, f);
-    if (!devMode.empty())
-        f.SetDevMode(devMode);
+    // The set-up edits the dialog's working copy: Print keeps it, Cancel drops it.
+    RunPrinterSetup(Working(), this);
 }

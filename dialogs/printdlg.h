@@ -80,3 +80,8 @@ class QPrinter;
 class DevModeBlock;
 void SeedPrinterFromDevMode(QPrinter& printer, const DevModeBlock& devMode, const CLabelFormat& format);
 void WritePrinterToDevMode(const QPrinter& printer, DevModeBlock& devMode, CLabelFormat& format);
+
+// The Setup button of the print dialogs: the label printer's set-up page, or
+// the page set-up of a printer driven through the system driver. Writes into
+// the label format; true when something was accepted.
+bool RunPrinterSetup(CLabelFormat& format, QWidget* parent = nullptr);
