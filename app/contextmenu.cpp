@@ -6,10 +6,10 @@ namespace {
 
 // One rule per item of the popup, in its order.
 struct ItemRule {
-    bool inTemplate;        // stays in a template document
-    bool needsSelection;    // removed when nothing is selected (the items before Cut)
-    bool goneOnSelection;   // removed when something is selected (Layer: Rotate And Layer holds it)
-    bool needsOneBarcode;   // Export...
+    bool inTemplate;       // stays in a template document
+    bool needsSelection;   // removed when nothing is selected (the items before Cut)
+    bool goneOnSelection;  // removed when something is selected (Layer: Rotate And Layer holds it)
+    bool needsOneBarcode;  // Export...
 };
 
 constexpr ItemRule kRules[] = {

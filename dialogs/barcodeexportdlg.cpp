@@ -279,8 +279,8 @@ void CBarcodeExportDlg::OnBrowse()
 std::vector<std::string> CBarcodeExportDlg::WritableExtensions()
 {
     std::vector<std::string> out;
-    for (const char* e : {"bmp", "gif", "jpg", "jpeg", "png", "ico", "tif", "tiff", "tga", "pcx", "wbmp", "wmf",
-                          "emf", "jp2", "j2k", "jpc", "j2c", "pgx", "pnm", "pgm", "ppm", "ras"})
+    for (const char* e : {"bmp", "gif", "jpg", "jpeg", "png", "ico", "tif", "tiff", "tga", "pcx", "wbmp",
+                          "wmf", "emf", "jp2", "j2k",  "jpc", "j2c", "pgx", "pnm",  "pgm", "ppm", "ras"})
         if (imaging::CanWrite(imaging::FormatFromExtension(e)))
             out.push_back(e);
     return out;

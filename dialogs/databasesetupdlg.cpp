@@ -308,9 +308,8 @@ bool CDatabaseSetupDlg::Save(DataSourceBinding& working)
     if (working.kind == 1 || working.kind == 3) {
         const std::string custom = FromUi(FindControl<QLineEdit>(kCustomDelimiter)->text());
         const char c = !custom.empty() && Printable(custom[0]) ? custom[0] : ',';
-        working.textOptions =
-            MxFormat("%d\n%d\n%d\n%c\n", FindControl<QRadioButton>(kCharDivide)->isChecked() ? 0 : 1, header ? 0 : 1,
-                     std::max(0, m_pDelimiters->currentIndex()), c);
+        working.textOptions = MxFormat("%d\n%d\n%d\n%c\n", FindControl<QRadioButton>(kCharDivide)->isChecked() ? 0 : 1,
+                                       header ? 0 : 1, std::max(0, m_pDelimiters->currentIndex()), c);
     } else if (working.kind == 2) {
         working.excelOptions = MxFormat("%d", header ? 0 : 1);
     }
@@ -468,9 +467,9 @@ void CDatabaseSetupDlg::FillTables()
     m_pTables->clear();
     const bool sqlServer = dbms == "Microsoft SQL Server";
     for (; !tables.IsEOF(); tables.MoveNext()) {
-        if (sqlServer && (QString::fromLatin1(tables.m_strOwner.c_str()).compare(QStringLiteral("dbo"),
-                                                                                   Qt::CaseInsensitive) != 0 ||
-                          (!tables.m_strName.empty() && tables.m_strName[0] == '#')))
+        if (sqlServer &&
+            (QString::fromLatin1(tables.m_strOwner.c_str()).compare(QStringLiteral("dbo"), Qt::CaseInsensitive) != 0 ||
+             (!tables.m_strName.empty() && tables.m_strName[0] == '#')))
             continue;
         m_pTables->addItem(ToUi(tables.m_strName));
     }

@@ -27,9 +27,9 @@ class Connection;
 
 // What "Select Data Source" returns.
 struct OdbcSourceChoice {
-    std::string dsn;       // a listed data source, or empty
-    std::string driver;    // a registered driver (with `file`), when no data source
-    std::string file;      // the database file of a file-based driver
+    std::string dsn;     // a listed data source, or empty
+    std::string driver;  // a registered driver (with `file`), when no data source
+    std::string file;    // the database file of a file-based driver
     std::string user;
     std::string password;  // for this session only
     bool operator==(const OdbcSourceChoice&) const = default;

@@ -5,8 +5,8 @@
 #include "app_support.h"
 #include "dialogs/barcodeexportdlg.h"
 #include "model/document.h"
-#include "model/mxapp.h"
 #include "model/drawbarcode.h"
+#include "model/mxapp.h"
 #include "model/variable.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
@@ -76,14 +76,14 @@ std::string Identify(const std::string& path)
         "d = im.info.get('dpi')\n"
         "print(im.format, im.size[0], im.size[1], *( [round(float(d[0])), round(float(d[1]))] if d else ['-', '-']))\n";
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script),
-                                                 QString::fromLocal8Bit(path.c_str())});
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QString::fromLatin1(script), QString::fromLocal8Bit(path.c_str())});
     p.waitForFinished(20000);
     if (p.exitCode() == 0)
         return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toStdString();
     QProcess im;
-    im.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %w %h - -"),
-                                          QString::fromLocal8Bit(path.c_str())});
+    im.start(QStringLiteral("identify"),
+             {QStringLiteral("-format"), QStringLiteral("%m %w %h - -"), QString::fromLocal8Bit(path.c_str())});
     im.waitForFinished(20000);
     return "magick:" + QString::fromLatin1(im.readAllStandardOutput()).trimmed().toStdString();
 }
@@ -141,10 +141,9 @@ TEST(BarcodeExport, EntryAndIndexCases)
     struct Case {
         int width, dpi, count, index;
     } cases[] = {
-        {1000, 203, 20, 1},   // 10 mil at 203 dpi: 2 dots
-        {1000, 600, 60, 5},
-        {100000, 203, 10, 9}, // beyond the list: its last entry
-        {1, 600, 60, 0},      // below one dot: the first
+        {1000, 203, 20, 1},                        // 10 mil at 203 dpi: 2 dots
+        {1000, 600, 60, 5}, {100000, 203, 10, 9},  // beyond the list: its last entry
+        {1, 600, 60, 0},                           // below one dot: the first
         {0, 300, 30, 0},
     };
     for (const Case& c : cases)
@@ -179,20 +178,13 @@ TEST(BarcodeExport, EveryWritableFormatReadsBack)
         const char* ext;
         std::string expected;  // Identify's answer
     } cases[] = {
-        {"bmp", "BMP " + w + " " + h + " 300 300"},
-        {"png", "PNG " + w + " " + h + " 300 300"},
-        {"jpg", "JPEG " + w + " " + h + " 300 300"},
-        {"jpeg", "JPEG " + w + " " + h + " 300 300"},
-        {"tif", "TIFF " + w + " " + h + " 300 300"},
-        {"tiff", "TIFF " + w + " " + h + " 300 300"},
-        {"jp2", "JPEG2000 " + w + " " + h + " - -"},
-        {"j2k", "JPEG2000 " + w + " " + h + " - -"},
-        {"jpc", "JPEG2000 " + w + " " + h + " - -"},
-        {"j2c", "JPEG2000 " + w + " " + h + " - -"},
-        {"pnm", "PPM " + w + " " + h + " - -"},
-        {"pgm", "PPM " + w + " " + h + " - -"},
-        {"ppm", "PPM " + w + " " + h + " - -"},
-        {"wbmp", "magick:WBMP " + w + " " + h + " - -"},
+        {"bmp", "BMP " + w + " " + h + " 300 300"},  {"png", "PNG " + w + " " + h + " 300 300"},
+        {"jpg", "JPEG " + w + " " + h + " 300 300"}, {"jpeg", "JPEG " + w + " " + h + " 300 300"},
+        {"tif", "TIFF " + w + " " + h + " 300 300"}, {"tiff", "TIFF " + w + " " + h + " 300 300"},
+        {"jp2", "JPEG2000 " + w + " " + h + " - -"}, {"j2k", "JPEG2000 " + w + " " + h + " - -"},
+        {"jpc", "JPEG2000 " + w + " " + h + " - -"}, {"j2c", "JPEG2000 " + w + " " + h + " - -"},
+        {"pnm", "PPM " + w + " " + h + " - -"},      {"pgm", "PPM " + w + " " + h + " - -"},
+        {"ppm", "PPM " + w + " " + h + " - -"},      {"wbmp", "magick:WBMP " + w + " " + h + " - -"},
     };
     std::vector<std::string> written;
     for (const Case& c : cases) {

@@ -112,19 +112,24 @@ TEST(ViewCommands, ContextMenuByDocumentAndSelection)
         ContextMenuState state;
         std::string items;
     } cases[] = {
-        {"nothing selected", {false, 0, false},
+        {"nothing selected",
+         {false, 0, false},
          "57635 57634 57637 57632 57642 - 32770 32813 32811 32812 [Rotate La&bel] - 57872"},
-        {"one rectangle", {false, 1, false},
+        {"one rectangle",
+         {false, 1, false},
          "32769 32830 32831 32850 - [&Align] [&Vert And Space] [&Rotate And Layer] - 57635 57634 57637 57632 57642 - "
          "32770 32813 32811 32812 [Rotate La&bel] - 57872"},
-        {"one barcode", {false, 1, true},
+        {"one barcode",
+         {false, 1, true},
          "32769 32830 32831 32850 - [&Align] [&Vert And Space] [&Rotate And Layer] - 57635 57634 57637 57632 57642 "
          "32910 - 32770 32813 32811 32812 [Rotate La&bel] - 57872"},
-        {"two objects", {false, 2, false},
+        {"two objects",
+         {false, 2, false},
          "32769 32830 32831 32850 - [&Align] [&Vert And Space] [&Rotate And Layer] - 57635 57634 57637 57632 57642 - "
          "32770 32813 32811 32812 [Rotate La&bel] - 57872"},
         {"template", {true, 1, true}, "[La&yer] 57642 - 32770 32813 32811 32812 [Rotate La&bel] - 57872"},
-        {"template, nothing selected", {true, 0, false},
+        {"template, nothing selected",
+         {true, 0, false},
          "[La&yer] 57642 - 32770 32813 32811 32812 [Rotate La&bel] - 57872"},
     };
     const std::vector<ResMenuItem> items = LoadResMenu(130).popups.at(0).items;
