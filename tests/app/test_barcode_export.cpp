@@ -200,11 +200,19 @@ TEST(BarcodeExport, EveryWritableFormatReadsBack)
     opj.waitForFinished(20000);
     EXPECT_EQ(opj.exitCode(), 0) << opj.readAllStandardError().toStdString();
     EXPECT_EQ(Identify(d.box.Path("back.pgm")).substr(0, 4), "PPM ");
-    // Every extension the writer claims was read back above (ico aside, which
-    // holds pictures of at most 256 pixels a side).
+    // An icon holds at most 256 pixels a side: a wider symbol fails (not
+    // scaled down), a small picture is written.
+    EXPECT_FALSE(E::WriteBitmapFile(d.box.Path("code.ico"), bitmap, 300));
+    barcode::MonoBitmap small(48, 32, true);
+    for (int x = 0; x < 48; x += 4)
+        for (int y = 0; y < 32; ++y)
+            small.setDark(x, y);
+    ASSERT_TRUE(E::WriteBitmapFile(d.box.Path("small.ico"), small, 300));
+    EXPECT_EQ(Identify(d.box.Path("small.ico")), "ICO 48 32 - -");
+    written.push_back("ico");
+    // Every extension the writer claims was read back above.
     for (const std::string& e : E::WritableExtensions())
-        if (e != "ico")
-            EXPECT_NE(std::find(written.begin(), written.end(), e), written.end()) << e;
+        EXPECT_NE(std::find(written.begin(), written.end(), e), written.end()) << e;
 
     // The symbol itself from PNG and BMP, through Qt's readers.
     for (const char* ext : {"png", "bmp"}) {
