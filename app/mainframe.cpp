@@ -58,7 +58,8 @@ bool IsViewCommand(unsigned c)
     case ID_TOOL_PICTURE: case ID_TOOL_DATA: case ID_TOOL_OBLIQUE_LINE: case ID_TOOL_ZOOM_IN:
     case ID_VIEW_ZOOM_IN: case ID_VIEW_ZOOM_OUT: case ID_VIEW_FIT:
     case ID_EDIT_SELECT_ALL: case ID_EDIT_COPY: case ID_EDIT_CUT: case ID_EDIT_PASTE: case ID_EDIT_CLEAR:
-    case ID_EDIT_PROPERTY: case ID_LABEL_SETUP:
+    case ID_EDIT_PROPERTY: case ID_LABEL_SETUP: case ID_SETUP_DATABASE: case kIdDeleteDatabase:
+    case kIdExportBarcode: case kIdInputVarOrder:
         return true;
     default:
         return (c >= 32830 && c <= 32853 && c != 32851) || (c >= 32924 && c <= 32927) || (c >= 32930 && c <= 32933);
@@ -582,6 +583,8 @@ bool CMainFrame::IsCommandEnabled(unsigned c) const
         return child && child->Document()->CanEditRedo() && !(app && app->IsPrintOnlyMode());
     case ID_FILE_PRINT_PREVIEW:
         return child && child->View() && child->View()->CanPrintPreview();
+    case ID_FILE_SAVE:
+        return child && child->Document()->IsModified();
     default:
         return true;
     }

@@ -3,18 +3,27 @@
 #include "app/action_arrange.h"
 #include "app/action_dialogs.h"
 #include "app/action_objects.h"
+#include "app/action_drag.h"
 #include "app/clipstream.h"
+#include "app/contextmenu.h"
 #include "app/designer.h"
 #include "app/mainframe.h"
 #include "app/platformui.h"
 #include "app/tools.h"
+#include "dialogs/barcodeexportdlg.h"
+#include "dialogs/dialogtext.h"
+#include "model/drawbarcode.h"
 #include "model/mxapp.h"
+#include "model/variable.h"
 #include "res/menus.h"
 #include "platform/numbers.h"
 #include "res/strings.h"
 
 #include <QFontMetrics>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -722,10 +731,20 @@ bool CMXView::QueryCommand(unsigned c, ViewCommandState& st) const
         st.enabled = !lockedOut && ClipboardOffersObjects();
         return true;
     case ID_EDIT_PROPERTY:
-        st.enabled = n > 0;
+        st.enabled = n > 0 && !lockedOut;
         return true;
     case ID_LABEL_SETUP:
+    case ID_SETUP_DATABASE:
         st.enabled = m_pDoc && !IsPrintOnly();
+        return true;
+    case kIdDeleteDatabase:
+        st.enabled = !IsPrintOnly() && m_pDoc && m_pDoc->GetRecordCount() != -1;
+        return true;
+    case kIdExportBarcode:
+        st.enabled = n == 1 && m_selection.front()->GetType() == DrawObjBarcode;
+        return true;
+    case kIdInputVarOrder:
+        st.enabled = PromptedVariableCount() >= 2;
         return true;
     default:
         break;
@@ -807,7 +826,11 @@ bool CMXView::RunCommand(unsigned c)
     case ID_EDIT_PASTE: OnEditPaste(); return true;
     case ID_EDIT_CLEAR: OnEditClear(); return true;
     case ID_EDIT_PROPERTY: OnEditProperties(); return true;
-    case ID_LABEL_SETUP: DoAction(new CLabelSetupAction(20309, UndoActionCodes::ChangeLabelSetup, this)); return true;
+    case ID_LABEL_SETUP: OnLabelSetup(); return true;
+    case ID_SETUP_DATABASE: OnDatabaseSetup(); return true;
+    case kIdDeleteDatabase: OnDatabaseDelete(); return true;
+    case kIdExportBarcode: OnExportBarcode(); return true;
+    case kIdInputVarOrder: OnInputVarOrder(); return true;
     default: break;
     }
     for (const LabelRotationCommand& r : kLabelRotationCommands)
@@ -896,6 +919,117 @@ void CMXView::EditObjectProperties()
     if (m_selection.empty() || IsEditLockedOut())
         return;
     DoAction(new CModifyPropertyAction(20316, UndoActionCodes::ModifyProperty, this));
+}
+
+void CMXView::OnLabelSetup()
+{
+    DoAction(new CLabelSetupAction(20309, UndoActionCodes::ChangeLabelSetup, this));
+}
+
+void CMXView::OnDatabaseSetup()
+{
+    DoAction(new CDatabaseSetupAction(20334, UndoActionCodes::ChangeDatabaseSetup, this));
+}
+
+void CMXView::OnDatabaseDelete()
+{
+    DoAction(new CDatabaseSetupAction(20350, UndoActionCodes::DeleteDatabase, this));
+}
+
+void CMXView::OnExportBarcode()
+{
+    if (m_selection.size() != 1 || m_selection.front()->GetType() != DrawObjBarcode || !m_pDoc)
+        return;
+    RunBarcodeExportDialog(*static_cast<CDrawBarcode*>(m_selection.front()), m_pDoc->GetPathName(), window());
+}
+
+void CMXView::OnInputVarOrder()
+{
+    DoAction(new CVarOrderAction(20362, UndoActionCodes::AdjustVarOrder, this));
+}
+
+int CMXView::PromptedVariableCount() const
+{
+    if (!m_pDoc)
+        return 0;
+    const auto& all = m_pDoc->GetVariables();
+    return int(std::count_if(all.begin(), all.end(), [](const CVariable* v) { return v->IsPrompted(); }));
+}
+
+std::vector<ResMenuItem> CMXView::ContextMenuItems() const
+{
+    const ResMenu menu = LoadResMenu(130);
+    if (menu.popups.empty())
+        return {};
+    ContextMenuState state;
+    state.isTemplate = m_pDoc && m_pDoc->IsTemplateFile();
+    state.selected = int(m_selection.size());
+    state.singleBarcode = m_selection.size() == 1 && m_selection.front()->GetType() == DrawObjBarcode;
+    return TrimContextMenu(menu.popups.front().items, state);
+}
+
+bool CMXView::ArrowKeyStep(int key, CSize& step) const
+{
+    const CSize s = ViewSizeToDoc(CSize(2, 2));
+    switch (key) {
+    case Qt::Key_Left: step = CSize(-s.cx, 0); return true;
+    case Qt::Key_Up: step = CSize(0, -s.cy); return true;
+    case Qt::Key_Right: step = CSize(s.cx, 0); return true;
+    case Qt::Key_Down: step = CSize(0, s.cy); return true;
+    default: return false;
+    }
+}
+
+void CMXView::keyPressEvent(QKeyEvent* e)
+{
+    CSize step;
+    if (!ArrowKeyStep(e->key(), step)) {
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
+    }
+    // Locked out, the arrow keys do nothing at all (no scrolling either).
+    e->accept();
+    if (IsEditLockedOut() || !m_pDoc || m_selection.empty())
+        return;
+    m_pDoc->GetUndoManager().AddAndDo(new CMoveAction(20300, UndoActionCodes::MoveObject, this, step.cx, step.cy));
+}
+
+namespace {
+void AddMenuItems(QMenu& menu, const std::vector<ResMenuItem>& items, CMainFrame* frame)
+{
+    for (const ResMenuItem& it : items) {
+        switch (it.kind) {
+        case ResMenuItem::Separator: menu.addSeparator(); break;
+        case ResMenuItem::Popup: {
+            QMenu* sub = menu.addMenu(ToUi(it.text));
+            AddMenuItems(*sub, it.items, frame);
+            break;
+        }
+        default: {
+            QAction* a = frame ? frame->Action(it.id) : nullptr;
+            if (!a) {
+                a = menu.addAction(ToUi(it.text));
+                a->setEnabled(false);
+                break;
+            }
+            if (a->text().isEmpty())
+                a->setText(ToUi(it.text));
+            menu.addAction(a);
+            break;
+        }
+        }
+    }
+}
+}  // namespace
+
+void CMXView::contextMenuEvent(QContextMenuEvent* e)
+{
+    CMainFrame* frame = MxDesigner() ? MxDesigner()->MainFrame() : nullptr;
+    if (frame)
+        frame->UpdateCommandUI();
+    QMenu menu(frame ? static_cast<QWidget*>(frame) : this);
+    AddMenuItems(menu, ContextMenuItems(), frame);
+    menu.exec(e->globalPos());
 }
 
 void CMXView::OnEditProperties()

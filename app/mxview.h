@@ -6,6 +6,7 @@
 #include "app/action_base.h"
 #include "app/viewmath.h"
 #include "model/document.h"
+#include "res/menus.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -21,6 +22,13 @@ struct StatusBarInfo {
     std::string label;
     std::string database;
     int records = 0;
+};
+
+// Commands of the view without a name in the menu resources.
+enum : unsigned {
+    kIdDeleteDatabase = 32907,
+    kIdExportBarcode = 32910,
+    kIdInputVarOrder = 32938,
 };
 
 // The cursors of the tools (the application's cursor ids; 0 the arrow).
@@ -85,6 +93,19 @@ public:
     void OnEditSelectAll();
     // Edit > Property...: the current tool's properties of the selection.
     void OnEditProperties();
+    // File > Label Setup, Database > Setup Database and Delete Database,
+    // Export (the barcode export dialog), Input Var Order by Keyboard.
+    void OnLabelSetup();
+    void OnDatabaseSetup();
+    void OnDatabaseDelete();
+    void OnExportBarcode();
+    void OnInputVarOrder();
+    // The variables the operator is asked for at print time.
+    int PromptedVariableCount() const;
+    // The context menu's items for the document and the selection as they are.
+    std::vector<ResMenuItem> ContextMenuItems() const;
+    // The move of one arrow-key press (Left, Up, Right, Down); false for other keys.
+    bool ArrowKeyStep(int key, CSize& step) const;
     // Editing is locked out: a template document or print-only mode.
     bool IsEditLockedOut() const;
     static bool IsPrintOnly();
@@ -162,6 +183,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    // The arrow keys nudge the selection; consecutive nudges are one undo step.
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     // Nothing can be dropped on a label; a drag near the edges scrolls.
     // Files pass on to the main window, which opens them.
     void dragEnterEvent(QDragEnterEvent* e) override;

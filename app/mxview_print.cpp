@@ -7,6 +7,7 @@
 #include "app/cmdline.h"
 #include "app/platformui.h"
 #include "app/printstatus.h"
+#include "dialogs/databasesetupdlg.h"
 #include "dialogs/objectsheet.h"
 #include "dialogs/promptdlg.h"
 #include "drivers/driverfamily.h"
@@ -365,6 +366,14 @@ bool g_unattended = false;
 class PromptDialogs : public ActionDialogs {
 public:
     bool RunObjectSheet(CDrawObj& object, DocumentView*) override { return ::RunObjectSheet(object); }
+    bool RunDatabaseSetup(CMXDoc& doc, DataSourceBinding& binding) override
+    {
+        std::string password;
+        const bool ok = RunDatabaseSetupDialog(binding, &password);
+        if (ok && !password.empty())
+            doc.SetSessionPassword(password);
+        return ok;
+    }
     bool RunPromptInput(CMXDoc&, std::vector<PromptInputEntry>& entries) override
     {
         // Unattended, the stored values are the answer.

@@ -385,6 +385,10 @@ public:
     CUndoManager m_undoManager{CUndoManager::kDocumentDepth};
     int m_bShowObjectRemark = 1;
 
+    // A database password typed in the database setup: used for this
+    // session's connections, never stored.
+    void SetSessionPassword(const std::string& password) { m_strSessionPassword = password; }
+
     // Whether the loader takes `bytes` (a written document) back; `reason`
     // gets the loader's complaint when it does not.
     bool CanReadBack(const std::vector<uint8_t>& bytes, std::string* reason);

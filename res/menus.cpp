@@ -89,6 +89,36 @@ ResMenu BuildFrameMenu()
     return m;
 }
 
+// The design view's context menu: its first popup, trimmed by the view.
+ResMenu BuildContextMenu()
+{
+    ResMenu m;
+    m.id = 130;
+    m.popups = {
+        P("Context",
+          {C(32769, "&Property..."), C(32830, "&Group"), C(32831, "&Ungroup"), C(32850, "&Lock"), S(),
+           P("&Align", {C(32836, "Align Left"), C(32837, "Align Right"), C(32838, "Align Top"),
+                        C(32839, "Align Bottom"), C(32846, "Align Vert. Center"), C(32845, "Align Horiz. Center"),
+                        S(), C(32852, "Label Horiz. Center"), C(32853, "Label Vert. Center"),
+                        C(32930, "Label Vert. Top"), C(32931, "Label Horiz. Left"), C(32932, "Label Horiz. Right"),
+                        C(32933, "Label Vert. Bottom")}),
+           P("&Vert And Space", {C(32842, "Same Width"), C(32843, "Same Height"), C(32844, "Both Same"), S(),
+                                 C(32840, "Horizontal"), C(32841, "Vertical")}),
+           P("&Rotate And Layer", {C(32847, "90 Degrees Counter Clockwise"), C(32848, "180 Degrees"),
+                                   C(32849, "90 Degrees Clockwise"), S(), C(32834, "Move To Front"),
+                                   C(32833, "Move Forward"), C(32832, "Move Back"), C(32835, "Move To Back")}),
+           P("La&yer", {C(32834, "Move To Front"), C(32833, "Move Forward"), C(32832, "Move Back"),
+                        C(32835, "Move To Back")}),
+           S(), C(57635, "Cu&t"), C(57634, "&Copy"), C(57637, "&Paste"), C(57632, "&Delete"),
+           C(57642, "Select &All"), C(32910, "&Export..."), S(), C(32770, "&Label Setup..."),
+           C(32813, "Zoom &In"), C(32811, "Zoom &Out"), C(32812, "Fit in &Window"),
+           P("Rotate La&bel", {C(32924, "Normal"), C(32925, "90 Degrees Counter Clockwise"),
+                               C(32926, "90 Degrees Clockwise"), C(32927, "180 Degrees")}),
+           S(), C(57872, "<<OLE VERBS GO HERE>>")}),
+    };
+    return m;
+}
+
 std::mutex g_mutex;
 std::map<unsigned, std::map<std::string, std::string>>& Overrides()
 {
@@ -126,6 +156,8 @@ ResMenu LoadResMenu(unsigned id)
         m = BuildFrameMenu();
     else if (id == 129)
         m = BuildDocumentMenu();
+    else if (id == 130)
+        m = BuildContextMenu();
     else
         return m;
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -81,7 +81,8 @@ struct ResMenu {
 };
 
 // The menu of a resource number (128 the frame's no-document menu, 129 the
-// document menu) with the current overrides applied; empty for other numbers.
+// document menu, 130 the design view's context menu) with the current
+// overrides applied; empty for other numbers.
 ResMenu LoadResMenu(unsigned id);
 
 // Overrides: key "#<command>" for a command item, "P<i>[.<j>...]" for the

@@ -2,6 +2,7 @@
 #include "platform/imaging/codecs.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -133,9 +134,20 @@ bool EncodeJpeg(const Image& source, int quality, Bytes& out, std::string& error
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
     if (image.GetXPelsPerMeter() > 0 && image.GetYPelsPerMeter() > 0) {
-        info.density_unit = 2;
-        info.X_density = UINT16(std::min(65535, image.GetXPelsPerMeter() / 100));
-        info.Y_density = UINT16(std::min(65535, image.GetYPelsPerMeter() / 100));
+        // Dots per inch when both are a whole number of them (the usual
+        // case, kept exact), else dots per centimetre.
+        auto inches = [](int ppm) { return int((int64_t(ppm) * 254 + 5000) / 10000); };
+        auto exact = [&](int ppm) { return int((int64_t(inches(ppm)) * 10000 + 127) / 254) == ppm; };
+        const int xppm = image.GetXPelsPerMeter(), yppm = image.GetYPelsPerMeter();
+        if (exact(xppm) && exact(yppm) && inches(xppm) <= 65535 && inches(yppm) <= 65535) {
+            info.density_unit = 1;
+            info.X_density = UINT16(inches(xppm));
+            info.Y_density = UINT16(inches(yppm));
+        } else {
+            info.density_unit = 2;
+            info.X_density = UINT16(std::min(65535, (xppm + 50) / 100));
+            info.Y_density = UINT16(std::min(65535, (yppm + 50) / 100));
+        }
     }
     jpeg_start_compress(&info, TRUE);
     row = static_cast<JSAMPLE*>(std::malloc(size_t(w) * 3));

@@ -440,7 +440,14 @@ bool Image::Encode(ImageFileFormat format, std::vector<uint8_t>& out, const Save
     case FORMAT_JPC:
         ok = detail::EncodeJpeg2000(*this, format == FORMAT_JPC, options.jpeg2000Lossless, out, error);
         break;
-    case FORMAT_ICO: ok = detail::EncodeWithQt(*this, "ico", out, error); break;
+    case FORMAT_ICO:
+        // An icon holds at most 256 pixels a side; Qt's writer would scale a
+        // larger picture down without a word.
+        if (m_width > 256 || m_height > 256)
+            error = "An icon holds pictures of at most 256 x 256 pixels";
+        else
+            ok = detail::EncodeWithQt(*this, "ico", out, error);
+        break;
     case FORMAT_WBMP: ok = detail::EncodeWithQt(*this, "wbmp", out, error); break;
     case FORMAT_PNM: ok = detail::EncodeWithQt(*this, m_bpp == 1 ? "pbm" : "ppm", out, error); break;
     default: error = "Pictures cannot be saved in this format"; break;

@@ -172,10 +172,11 @@ TEST(DesignerStart, CommandsOfLaterIssuesStayDisabled)
     Started s;
     ASSERT_TRUE(s.ok);
     CMainFrame* frame = s.app->MainFrame();
-    for (unsigned c : {57609u, 32938u, 32870u, 32861u, 32900u, 32906u})
+    // Save waits for a change; Input Var Order for two prompted variables.
+    for (unsigned c : {57609u, 32938u, 32870u, 32900u, 32906u, 57603u})
         EXPECT_FALSE(frame->Action(c)->isEnabled()) << c;
-    // File > Label Setup and Options > System Config are built.
-    for (unsigned c : {57601u, 57603u, 57607u, 32770u, 32812u, 57664u, 32921u, 32860u})
+    // File > Label Setup, Database Setup and Options > System Config are built.
+    for (unsigned c : {57601u, 57607u, 32812u, 57664u, 32921u, 32770u, 32861u, 32860u})
         EXPECT_TRUE(frame->Action(c)->isEnabled()) << c;
     EXPECT_EQ(frame->Action(57664)->text(), QStringLiteral("&About Kestrune"));
     EXPECT_EQ(frame->Action(32921)->text(), QStringLiteral("Kestrune &Online"));
