@@ -9,6 +9,7 @@
 #include "app/platformui.h"
 #include "app/statics.h"
 #include "dialogs/pagehelpers.h"
+#include "dialogs/searchrecorddlg.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
@@ -118,6 +119,10 @@ public:
     {
         if (MxDesigner() && MxDesigner()->MainFrame())
             MxDesigner()->MainFrame()->StatusBar()->UpdatePanes();
+    }
+    bool RunSearchRecord(CMXDoc& doc) override
+    {
+        return RunSearchRecordDialog(doc, MxDesigner() ? (QWidget*)MxDesigner()->MainFrame() : nullptr);
     }
 };
 
