@@ -3,6 +3,7 @@
 #include "app/action_arrange.h"
 #include "app/action_dialogs.h"
 #include "app/action_objects.h"
+#include "model/variable.h"
 #include "app/clipstream.h"
 #include "app/designer.h"
 #include "app/mainframe.h"
@@ -900,6 +901,23 @@ void CMXView::OnEditProperties()
         return;
     if (CDesignTool* tool = FindDesignTool(GetCurrentToolId()))
         tool->OnEditProperties(this);
+}
+
+void CMXView::OnInputVarOrder()
+{
+    if (CanInputVarOrder())
+        DoAction(new CVarOrderAction(20362, UndoActionCodes::AdjustVarOrder, this));
+}
+
+bool CMXView::CanInputVarOrder() const
+{
+    CMXDoc* doc = GetDocument();
+    if (!doc)
+        return false;
+    int prompted = 0;
+    for (CVariable* v : doc->GetVariables())
+        prompted += v->IsPrompted() ? 1 : 0;
+    return prompted >= 2;
 }
 
 // ---- Mouse ----

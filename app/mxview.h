@@ -85,6 +85,9 @@ public:
     void OnEditSelectAll();
     // Edit > Property...: the current tool's properties of the selection.
     void OnEditProperties();
+    // Edit > Input Var Order by Keyboard (for two prompted variables or more).
+    void OnInputVarOrder();
+    bool CanInputVarOrder() const;
     // Editing is locked out: a template document or print-only mode.
     bool IsEditLockedOut() const;
     static bool IsPrintOnly();
