@@ -117,6 +117,7 @@ private:
 };
 
 class CBarcodePage;
+class CDataSourcePage;
 class CFontPage;
 class CGeneralPage;
 class CPicturePage;
@@ -134,6 +135,7 @@ public:
 
     TextLayoutData& Layout() { return m_layout; }
     CBarcodePage* BarcodePage() const { return m_pBarcode; }
+    CDataSourcePage* DataSourcePage() const { return m_pData; }
     CFontPage* FontPage() const { return m_pFont; }
     CGeneralPage* GeneralPage() const { return m_pGeneral; }
     CPicturePage* PicturePage() const { return m_pPicture; }
@@ -152,6 +154,7 @@ private:
 
     TextLayoutData m_layout;
     CBarcodePage* m_pBarcode;
+    CDataSourcePage* m_pData;
     CTextPage* m_pText;
     CPicturePage* m_pPicture;
     CRectPage* m_pRect;

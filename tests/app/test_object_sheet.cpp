@@ -5,6 +5,7 @@
 #include "app/language.h"
 #include "app_support.h"
 #include "dialogs/barcodepage.h"
+#include "dialogs/datasourcepage.h"
 #include "dialogs/fontpage.h"
 #include "dialogs/generalpage.h"
 #include "dialogs/picturepage.h"
@@ -509,20 +510,20 @@ TEST(ObjectSheet, BarcodePageCases)
         AddBarcode(d.doc, 1, "12345678", PlacementDefault);
         LastObjectPage() = 0;
         ASSERT_TRUE(d.Edit(0, [&](CObjectSheet& s) {
-            EXPECT_EQ(s.PageCount(), 2);
+            EXPECT_EQ(s.PageCount(), 3);  // Data Source, Barcode, General
             auto* page = Show(s, s.BarcodePage());
             Choose(page->Control(1207), 3);  // Below
-            EXPECT_EQ(s.PageCount(), 3);
-            EXPECT_EQ(s.Page(2), s.FontPage());
+            EXPECT_EQ(s.PageCount(), 4);
+            EXPECT_EQ(s.Page(3), s.FontPage());
             Choose(page->Control(1207), 1);  // None
-            EXPECT_EQ(s.PageCount(), 2);
-            Choose(page->Control(1207), 2);  // Above
             EXPECT_EQ(s.PageCount(), 3);
-            EXPECT_EQ(s.Page(2), s.FontPage());
+            Choose(page->Control(1207), 2);  // Above
+            EXPECT_EQ(s.PageCount(), 4);
+            EXPECT_EQ(s.Page(3), s.FontPage());
         }));
         d.Edit(0, [&](CObjectSheet& s) {
-            ASSERT_EQ(s.PageCount(), 3);
-            EXPECT_EQ(s.Page(1), s.FontPage());  // the next sheet has Font before General
+            ASSERT_EQ(s.PageCount(), 4);
+            EXPECT_EQ(s.Page(2), s.FontPage());  // the next sheet has Font before General
         }, false);
     }
     {  // A height below 1 mm is rewritten as 1 mm; the spin never goes below it.
@@ -1024,8 +1025,8 @@ TEST(ObjectSheet, StartPageCaptionsAndLocaleFreeNumbers)
     auto current = [](CObjectSheet& s) { return s.Page(s.CurrentPage()); };
     d.Edit(0, [&](CObjectSheet& s) {
         EXPECT_EQ(s.windowTitle(), "Text Property");
-        EXPECT_EQ(current(s), s.FontPage());
-        EXPECT_EQ(LastObjectPage(), 204);
+        EXPECT_EQ(current(s), s.DataSourcePage());  // the first page of a text
+        EXPECT_EQ(LastObjectPage(), 209);
         Show(s, s.DisplayPage());
         EXPECT_EQ(LastObjectPage(), 207);
     }, false);
