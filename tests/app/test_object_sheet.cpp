@@ -6,6 +6,7 @@
 #include "app_support.h"
 #include "dialogs/barcodepage.h"
 #include "dialogs/datasourcepage.h"
+#include "dialogs/varcontrols.h"
 #include "dialogs/fontpage.h"
 #include "dialogs/generalpage.h"
 #include "dialogs/picturepage.h"
@@ -997,10 +998,10 @@ TEST(ObjectSheet, SharedVariableChangesEveryObjectThatShowsIt)
     first->Refresh();
     const auto before = DocBytes(d.doc);
     const CRect firstRect = first->m_position;
-    // The sheet of the text edits the variable (as its data page does) and its comment.
+    // The sheet of the text edits the variable on its data page, and its comment.
     ASSERT_TRUE(d.Edit(0, [&](CObjectSheet& s) {
         ASSERT_EQ(s.WorkingCopy().source, first);
-        s.WorkingCopy().source->GetVariables()[0]->m_strValue = "NEW-LOT-4711";
+        Show(s, s.DataSourcePage())->DisplayEdit()->setPlainText("NEW-LOT-4711");
         qobject_cast<QPlainTextEdit*>(Show(s, s.GeneralPage())->Control(1800))->setPlainText("lot text");
     }));
     EXPECT_EQ(first->GetDataText(0), "NEW-LOT-4711");
