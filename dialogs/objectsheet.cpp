@@ -296,6 +296,23 @@ void CObjectSheet::ShowFontPage(bool shown)
     }
 }
 
+void CObjectSheet::ShowDataSourcePage(bool shown)
+{
+    if (shown == HasPage(m_pData))
+        return;
+    if (shown) {
+        AddPage(m_pData);
+        m_pData->Load(WorkingCopy());
+    } else {
+        RemovePage(m_pData);
+    }
+}
+
+CDrawObj* CObjectSheet::DataSourceObject() const
+{
+    return HasPage(m_pData) ? m_pData->Holder() : nullptr;
+}
+
 QString ObjectSheetCaption(int drawObjType)
 {
     switch (drawObjType) {

@@ -144,6 +144,11 @@ public:
     // The Font page joins (at the end) or leaves the sheet.
     void ShowFontPage(bool shown);
     bool HasFontPage() const;
+    // The Data Source page joins (at the end) or leaves the sheet.
+    void ShowDataSourcePage(bool shown);
+    // The Data Source page's temporary object (the holder of its sub-strings)
+    // while the page is among the sheet's, else null.
+    CDrawObj* DataSourceObject() const;
     // The page of a dialog id (204-210) among the sheet's, or -1.
     int IndexOfPageId(int dialogId) const;
     // The pages take their texts again; the caption (by object kind) stays.

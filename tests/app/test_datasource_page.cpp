@@ -6,10 +6,12 @@
 #include "dialogs/dataadvanced.h"
 #include "dialogs/datasourcepage.h"
 #include "dialogs/objectsheet.h"
+#include "dialogs/picturepage.h"
 #include "dialogs/promptdlg.h"
 #include "dialogs/varcontrols.h"
 #include "drivers/zpl_support.h"
 #include "model/datetime_format.h"
+#include "model/drawpicture.h"
 #include "model/mxapp.h"
 #include "print/docprinting.h"
 #include "support/datasource_fixture.h"
@@ -313,4 +315,41 @@ TEST(DataSourcePage, CancelLeavesTheDocumentAsItWas)
     EXPECT_EQ(DocBytes(l.doc), before);
 }
 
+}  // namespace
+
+namespace {
+// A picture taken from the data gets the Data Source page after General; a
+// linked picture loses it again, and keeps its variables.
+TEST(DataSourcePage, PictureTypeAddsAndRemovesThePage)
+{
+    Label l;
+    auto* picture = new CDrawPicture(CRect(500, 1000, 1500, 2000));
+    picture->m_nSource = PictureLinked;
+    l.doc.AddObject(picture);
+    zpltest::LinkFixedData(l.doc, picture, "logo.bmp");
+    l.view.Select({1});
+    const auto before = DocBytes(l.doc);
+    ModalDialogRunner old = SetModalDialogRunner([](QDialog& d) {
+        auto* sheet = qobject_cast<CObjectSheet*>(&d);
+        sheet->show();
+        EXPECT_EQ(sheet->PageCount(), 2);
+        EXPECT_EQ(sheet->DataSourceObject(), nullptr);
+        auto* page = sheet->PicturePage();
+        sheet->SetCurrentPage(sheet->Tabs()->indexOf(page));
+        auto* type = page->FindControl<QComboBox>(1312);
+        type->setCurrentIndex(PictureFromData);
+        emit type->activated(PictureFromData);
+        EXPECT_EQ(sheet->PageCount(), 3);
+        EXPECT_EQ(sheet->Page(2), sheet->DataSourcePage());
+        EXPECT_EQ(sheet->DataSourceObject()->GetDataText(0), "logo.bmp");
+        type->setCurrentIndex(PictureLinked);
+        emit type->activated(PictureLinked);
+        EXPECT_EQ(sheet->PageCount(), 2);
+        QTest::mouseClick(sheet->Control(DialogIds::Cancel), Qt::LeftButton);
+        return sheet->result();
+    });
+    EXPECT_FALSE(l.doc.GetUndoManager().Do(new CModifyPropertyAction(20316, C::ModifyProperty, &l.view)));
+    SetModalDialogRunner(old);
+    EXPECT_EQ(DocBytes(l.doc), before);
+}
 }  // namespace
