@@ -10,20 +10,13 @@
 #include "app/action_base.h"
 #include "app/action_record.h"
 #include "dialogs/promptentry.h"
+#include "dialogs/varorderentry.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-// One variable of the Change Data and keyboard-order dialogs.
-struct VarOrderEntry {
-    int index = 0;          // the entry's place in the list given to the dialog
-    int kind = 0;           // SourceKind
-    std::string name;       // share name
-    std::string text;       // in: the current value; out: the edited one
-    CVariable* variable = nullptr;
-};
 
 
 class ActionDialogs {

@@ -14,6 +14,7 @@
 #include "app/statics.h"
 #include "dialogs/pagehelpers.h"
 #include "dialogs/systemconfigsheet.h"
+#include "dialogs/searchrecorddlg.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
@@ -176,6 +177,10 @@ public:
     {
         if (MxDesigner() && MxDesigner()->MainFrame())
             MxDesigner()->MainFrame()->StatusBar()->UpdatePanes();
+    }
+    bool RunSearchRecord(CMXDoc& doc) override
+    {
+        return RunSearchRecordDialog(doc, MxDesigner() ? (QWidget*)MxDesigner()->MainFrame() : nullptr);
     }
 };
 

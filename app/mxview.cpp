@@ -4,6 +4,7 @@
 #include "app/action_dialogs.h"
 #include "app/action_objects.h"
 #include "app/action_drag.h"
+#include "model/variable.h"
 #include "app/clipstream.h"
 #include "app/contextmenu.h"
 #include "app/designer.h"
@@ -744,7 +745,7 @@ bool CMXView::QueryCommand(unsigned c, ViewCommandState& st) const
         st.enabled = n == 1 && m_selection.front()->GetType() == DrawObjBarcode;
         return true;
     case kIdInputVarOrder:
-        st.enabled = PromptedVariableCount() >= 2;
+        st.enabled = CanInputVarOrder();
         return true;
     default:
         break;
@@ -945,7 +946,8 @@ void CMXView::OnExportBarcode()
 
 void CMXView::OnInputVarOrder()
 {
-    DoAction(new CVarOrderAction(20362, UndoActionCodes::AdjustVarOrder, this));
+    if (CanInputVarOrder())
+        DoAction(new CVarOrderAction(20362, UndoActionCodes::AdjustVarOrder, this));
 }
 
 int CMXView::PromptedVariableCount() const
@@ -1038,6 +1040,11 @@ void CMXView::OnEditProperties()
         return;
     if (CDesignTool* tool = FindDesignTool(GetCurrentToolId()))
         tool->OnEditProperties(this);
+}
+
+bool CMXView::CanInputVarOrder() const
+{
+    return PromptedVariableCount() >= 2;
 }
 
 // ---- Mouse ----

@@ -100,8 +100,10 @@ public:
     void OnDatabaseDelete();
     void OnExportBarcode();
     void OnInputVarOrder();
-    // The variables the operator is asked for at print time.
+    // The variables the operator is asked for at print time; Input Var Order
+    // needs two or more.
     int PromptedVariableCount() const;
+    bool CanInputVarOrder() const;
     // The context menu's items for the document and the selection as they are.
     std::vector<ResMenuItem> ContextMenuItems() const;
     // The move of one arrow-key press (Left, Up, Right, Down); false for other keys.

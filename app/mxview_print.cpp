@@ -8,6 +8,7 @@
 #include "app/platformui.h"
 #include "app/printstatus.h"
 #include "dialogs/databasesetupdlg.h"
+#include "dialogs/datadialogs.h"
 #include "dialogs/objectsheet.h"
 #include "dialogs/promptdlg.h"
 #include "drivers/driverfamily.h"
@@ -379,6 +380,11 @@ public:
         // Unattended, the stored values are the answer.
         return g_unattended || RunPromptInputDialog(entries);
     }
+    bool RunChangeData(CDrawObj& object, std::vector<VarOrderEntry>& entries) override
+    {
+        return RunChangeDataDialog(object, entries);
+    }
+    bool RunVarOrder(std::vector<VarOrderEntry>& entries) override { return RunVarOrderDialog(entries); }
 };
 std::unique_ptr<PromptDialogs> g_promptDialogs;
 

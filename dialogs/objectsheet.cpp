@@ -1,6 +1,7 @@
 #include "dialogs/objectsheet.h"
 
 #include "dialogs/barcodepage.h"
+#include "dialogs/datasourcepage.h"
 #include "dialogs/fontpage.h"
 #include "dialogs/generalpage.h"
 #include "dialogs/picturepage.h"
@@ -203,6 +204,7 @@ constexpr unsigned kObjectSheetDialog = 203;
 CObjectSheet::CObjectSheet(const QString& caption, QWidget* parent)
     : CPropertySheet(kObjectSheetDialog, parent),
       m_pBarcode(new CBarcodePage),
+      m_pData(new CDataSourcePage),
       m_pText(new CTextPage),
       m_pPicture(new CPicturePage),
       m_pRect(new CRectPage),
@@ -213,7 +215,7 @@ CObjectSheet::CObjectSheet(const QString& caption, QWidget* parent)
     // The object sheet has no Apply button: its pages write only on OK.
     if (QWidget* apply = Control(DialogIds::Apply))
         apply->hide();
-    for (CObjectPage* p : std::initializer_list<CObjectPage*>{m_pBarcode, m_pText, m_pPicture, m_pRect, m_pFont,
+    for (CObjectPage* p : std::initializer_list<CObjectPage*>{m_pBarcode, m_pData, m_pText, m_pPicture, m_pRect, m_pFont,
                                                                m_pGeneral}) {
         p->SetSheet(this);
         p->setParent(this);
@@ -236,6 +238,7 @@ void CObjectSheet::AddPagesForObject(ObjectSheetRecord& record)
     obj->m_position.NormalizeRect();
     switch (obj->GetType()) {
     case DrawObjBarcode:
+        AddObjectPage(m_pData);
         AddObjectPage(m_pBarcode);
         if (BarcodeShowsOwnText(obj->GetType() == DrawObjBarcode ? static_cast<CDrawBarcode*>(obj)->m_nSymbology : 0,
                                 static_cast<CDrawBarcode*>(obj)->m_nPlacement))
@@ -243,10 +246,15 @@ void CObjectSheet::AddPagesForObject(ObjectSheetRecord& record)
         break;
     case DrawObjText:
         m_layout.FillFrom(*static_cast<CDrawText*>(obj));
+        AddObjectPage(m_pData);
         AddObjectPage(m_pFont);
         AddObjectPage(m_pText);
         break;
-    case DrawObjPicture: AddObjectPage(m_pPicture); break;
+    case DrawObjPicture:
+        AddObjectPage(m_pPicture);
+        if (static_cast<CDrawPicture*>(obj)->m_nSource == PictureFromData)
+            AddObjectPage(m_pData);
+        break;
     case DrawObjLine:
     case DrawObjRect: AddObjectPage(m_pRect); break;
     default: break;
@@ -286,6 +294,23 @@ void CObjectSheet::ShowFontPage(bool shown)
     } else {
         RemovePage(m_pFont);
     }
+}
+
+void CObjectSheet::ShowDataSourcePage(bool shown)
+{
+    if (shown == HasPage(m_pData))
+        return;
+    if (shown) {
+        AddPage(m_pData);
+        m_pData->Load(WorkingCopy());
+    } else {
+        RemovePage(m_pData);
+    }
+}
+
+CDrawObj* CObjectSheet::DataSourceObject() const
+{
+    return HasPage(m_pData) ? m_pData->Holder() : nullptr;
 }
 
 QString ObjectSheetCaption(int drawObjType)

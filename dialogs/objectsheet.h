@@ -117,6 +117,7 @@ private:
 };
 
 class CBarcodePage;
+class CDataSourcePage;
 class CFontPage;
 class CGeneralPage;
 class CPicturePage;
@@ -134,6 +135,7 @@ public:
 
     TextLayoutData& Layout() { return m_layout; }
     CBarcodePage* BarcodePage() const { return m_pBarcode; }
+    CDataSourcePage* DataSourcePage() const { return m_pData; }
     CFontPage* FontPage() const { return m_pFont; }
     CGeneralPage* GeneralPage() const { return m_pGeneral; }
     CPicturePage* PicturePage() const { return m_pPicture; }
@@ -142,6 +144,11 @@ public:
     // The Font page joins (at the end) or leaves the sheet.
     void ShowFontPage(bool shown);
     bool HasFontPage() const;
+    // The Data Source page joins (at the end) or leaves the sheet.
+    void ShowDataSourcePage(bool shown);
+    // The Data Source page's temporary object (the holder of its sub-strings)
+    // while the page is among the sheet's, else null.
+    CDrawObj* DataSourceObject() const;
     // The page of a dialog id (204-210) among the sheet's, or -1.
     int IndexOfPageId(int dialogId) const;
     // The pages take their texts again; the caption (by object kind) stays.
@@ -152,6 +159,7 @@ private:
 
     TextLayoutData m_layout;
     CBarcodePage* m_pBarcode;
+    CDataSourcePage* m_pData;
     CTextPage* m_pText;
     CPicturePage* m_pPicture;
     CRectPage* m_pRect;

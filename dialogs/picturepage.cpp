@@ -279,13 +279,16 @@ void CPicturePage::OnTypeChange()
     if (sel < 0)
         return;
     m_data.source = sel;
+    if (Sheet())
+        Sheet()->ShowDataSourcePage(sel == PictureFromData);
     if (sel != PictureFromData) {
         Control(kBrowse)->show();
         return;
     }
     // The data names the file: a single fixed text is the current path.
-    if (m_pSource && m_pSource->GetVariables().size() == 1 && m_pSource->GetVariables()[0]->m_nKind == 0)
-        m_data.path = m_pSource->GetVariables()[0]->m_strValue;
+    const CDrawObj* data = DataObject();
+    if (data && data->GetVariables().size() == 1 && data->GetVariables()[0]->m_nKind == 0)
+        m_data.path = data->GetVariables()[0]->m_strValue;
     Control(kBrowse)->hide();
 }
 
@@ -313,10 +316,20 @@ bool CPicturePage::LoadPicture(const std::string& path)
     return true;
 }
 
+CDrawObj* CPicturePage::DataObject() const
+{
+    // The sub-strings as the Data Source page holds them, else the object's own.
+    if (Sheet())
+        if (CDrawObj* holder = Sheet()->DataSourceObject())
+            return holder;
+    return m_pSource;
+}
+
 void CPicturePage::OnSetActive()
 {
-    if (m_data.source == PictureFromData && m_pSource && m_pSource->GetDocument())
-        LoadPicture(m_pSource->GetDocument()->ResolveDataFilePath(m_pSource->GetDataText(0)));
+    CDrawObj* data = DataObject();
+    if (m_data.source == PictureFromData && data && m_pSource && m_pSource->GetDocument())
+        LoadPicture(m_pSource->GetDocument()->ResolveDataFilePath(data->GetDataText(0)));
 }
 
 bool CPicturePage::ApplyPage(ObjectSheetRecord& working)

@@ -43,6 +43,7 @@ protected:
 
 private:
     void OnTypeChange();
+    CDrawObj* DataObject() const;
     void OnBrowse();
     void OnKeepProportion();
     void OnScaleChange();

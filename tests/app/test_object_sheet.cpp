@@ -5,6 +5,8 @@
 #include "app/language.h"
 #include "app_support.h"
 #include "dialogs/barcodepage.h"
+#include "dialogs/datasourcepage.h"
+#include "dialogs/varcontrols.h"
 #include "dialogs/fontpage.h"
 #include "dialogs/generalpage.h"
 #include "dialogs/picturepage.h"
@@ -509,20 +511,20 @@ TEST(ObjectSheet, BarcodePageCases)
         AddBarcode(d.doc, 1, "12345678", PlacementDefault);
         LastObjectPage() = 0;
         ASSERT_TRUE(d.Edit(0, [&](CObjectSheet& s) {
-            EXPECT_EQ(s.PageCount(), 2);
+            EXPECT_EQ(s.PageCount(), 3);  // Data Source, Barcode, General
             auto* page = Show(s, s.BarcodePage());
             Choose(page->Control(1207), 3);  // Below
-            EXPECT_EQ(s.PageCount(), 3);
-            EXPECT_EQ(s.Page(2), s.FontPage());
+            EXPECT_EQ(s.PageCount(), 4);
+            EXPECT_EQ(s.Page(3), s.FontPage());
             Choose(page->Control(1207), 1);  // None
-            EXPECT_EQ(s.PageCount(), 2);
-            Choose(page->Control(1207), 2);  // Above
             EXPECT_EQ(s.PageCount(), 3);
-            EXPECT_EQ(s.Page(2), s.FontPage());
+            Choose(page->Control(1207), 2);  // Above
+            EXPECT_EQ(s.PageCount(), 4);
+            EXPECT_EQ(s.Page(3), s.FontPage());
         }));
         d.Edit(0, [&](CObjectSheet& s) {
-            ASSERT_EQ(s.PageCount(), 3);
-            EXPECT_EQ(s.Page(1), s.FontPage());  // the next sheet has Font before General
+            ASSERT_EQ(s.PageCount(), 4);
+            EXPECT_EQ(s.Page(2), s.FontPage());  // the next sheet has Font before General
         }, false);
     }
     {  // A height below 1 mm is rewritten as 1 mm; the spin never goes below it.
@@ -996,10 +998,10 @@ TEST(ObjectSheet, SharedVariableChangesEveryObjectThatShowsIt)
     first->Refresh();
     const auto before = DocBytes(d.doc);
     const CRect firstRect = first->m_position;
-    // The sheet of the text edits the variable (as its data page does) and its comment.
+    // The sheet of the text edits the variable on its data page, and its comment.
     ASSERT_TRUE(d.Edit(0, [&](CObjectSheet& s) {
         ASSERT_EQ(s.WorkingCopy().source, first);
-        s.WorkingCopy().source->GetVariables()[0]->m_strValue = "NEW-LOT-4711";
+        Show(s, s.DataSourcePage())->DisplayEdit()->setPlainText("NEW-LOT-4711");
         qobject_cast<QPlainTextEdit*>(Show(s, s.GeneralPage())->Control(1800))->setPlainText("lot text");
     }));
     EXPECT_EQ(first->GetDataText(0), "NEW-LOT-4711");
@@ -1024,8 +1026,8 @@ TEST(ObjectSheet, StartPageCaptionsAndLocaleFreeNumbers)
     auto current = [](CObjectSheet& s) { return s.Page(s.CurrentPage()); };
     d.Edit(0, [&](CObjectSheet& s) {
         EXPECT_EQ(s.windowTitle(), "Text Property");
-        EXPECT_EQ(current(s), s.FontPage());
-        EXPECT_EQ(LastObjectPage(), 204);
+        EXPECT_EQ(current(s), s.DataSourcePage());  // the first page of a text
+        EXPECT_EQ(LastObjectPage(), 209);
         Show(s, s.DisplayPage());
         EXPECT_EQ(LastObjectPage(), 207);
     }, false);
