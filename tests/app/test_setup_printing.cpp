@@ -1,9 +1,12 @@
-// What the label's own print settings do to a ZPL job through a private
-// cupsd: the speed and darkness set on the label printer's set-up page do not
-// reach a ZPL job (its driver takes them from the system driver's settings),
-// and copies taken from a database field print each record that many times.
+// What the label's own print settings do to a job: the speed and darkness
+// set on the label printer's set-up page do not reach a ZPL job through a
+// private cupsd (its driver takes them from the system driver's settings),
+// they do reach the jobs of the languages whose drivers read them from the
+// label format (DPL, the Argox DPL dialect, IPL), and copies taken from a
+// database field print each record that many times.
 #include "app/mxview.h"
 #include "app_support.h"
+#include "dialogs/printdlg.h"
 #include "dialogs/prnadvancedsheet.h"
 #include "dialogs/prnsetup.h"
 #include "drivers/driverfamily.h"
@@ -12,7 +15,10 @@
 #include "model/labelformat.h"
 #include "model/variable.h"
 #include "platform/msgbox.h"
+#include "platform/settings.h"
 #include "print/channel.h"
+#include "print/printerlist.h"
+#include "print/prndriver.h"
 #include "support/cupsd_fixture.h"
 #include "support/datasource_fixture.h"
 
@@ -24,6 +30,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 using namespace mxapptest;
@@ -213,6 +220,140 @@ TEST_F(LabelSettingsToZpl, CopiesFromAFieldPrintEachRecordThatManyTimes)
     const std::map<std::string, int> printed = PrintedPerValue(job, {"ALPHA", "BRAVO", "CHARLIE"});
     EXPECT_EQ(printed, (std::map<std::string, int>{{"ALPHA", 2}, {"BRAVO", 3}, {"CHARLIE", 1}})) << job;
     EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// Printers of the catalogue whose drivers take speed and darkness from the
+// label format: raw queues named as command-language printers in the
+// settings file, so that their entries carry the language's speed range.
+class LabelSettingsToLabelFormatLanguages : public CupsdTest {
+protected:
+    void SetUp() override
+    {
+        CupsdTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(Server()->DeleteAllQueues());
+        for (const char* name : {"argox", "intermec", "btp"})
+            ASSERT_TRUE(Server()->AddRawQueue(name, sink.Uri())) << name;
+        WriteProfileString("Printers", "argox", "5,Argox,203");
+        WriteProfileString("Printers", "intermec", "7,Intermec,203");
+        WriteProfileString("Printers", "btp", "8,BY,203");
+        MxPrinters().RemoveAll();
+        MxPrinters().RefreshPrinters();
+    }
+    void TearDown() override
+    {
+        SetModalDialogRunner({});
+        MxPrinters().RemoveAll();
+    }
+    Sandbox box;
+    ByteSink sink;
+};
+
+// A whole job of the label's own driver into a memory channel, in the order
+// the print job runs it.
+std::string RunJobToMemory(CMXDoc& doc)
+{
+    std::unique_ptr<CPrnDriver> driver(CreateLanguageDriver(doc, doc.GetLabelFormat().m_nPrinterLanguage));
+    if (!driver || !driver->BeginPrint(1))
+        return "(no driver)";
+    auto channel = CPrnChannel::MakeMemory();
+    channel->Open();
+    driver->LoadPrinterSettings(0);
+    driver->WriteJobHeader(channel.get());
+    driver->PrintByMode(channel.get());
+    driver->EndJob(channel.get());
+    channel->Close();
+    driver->EndPrint(1);
+    return channel->GetBytes();
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(LabelSettingsToLabelFormatLanguages, SpeedAndDarknessOfTheSetupPageReachTheJob)
+{
+    EnsureApplication();
+    struct Case {
+        const char* printer;
+        int language;
+        unsigned page;  // the set-up page the Print dialog's Setup opens
+        int speedList, darknessBar;
+        const char* speedText;           // the entry chosen in the speed list
+        int darkness;                    // the darkness set on the scroll bar
+        int storedSpeed;                 // what OK stores, tenths of an inch per second
+        std::string command;             // where the job carries both
+        std::vector<std::string> stale;  // commands of the values before the change
+    };
+    const std::string si = "\x0f";  // SI, before each IPL set-up command
+    const std::string iplCommands = si + "d-4" + si + "T2" + si + "g0" + si + "S50" + si;
+    const std::vector<std::string> iplStale = {si + "S30", si + "d5"};
+    const Case cases[] = {
+        // DPL label format: print speed letter "P" (A = 1.0 inch/s, in half
+        // steps: H = 4.5 inch/s) and the heat setting "H" 00-30.
+        {"btp", 8, 221, 2150, 2151, "4.5 inch/s", 22, 45, "\rPH\rpG\rSG\rA2\rH22\r", {"PF\r", "H10\r"}},
+        // The Argox dialect: the same letters in lines of its own.
+        {"argox", 5, 221, 2150, 2151, "3.0 inch/s", 7, 30, "\nPE\npI\nSG\nA2\r\nH07\n", {"PF\n", "H10\n"}},
+        // IPL: the darkness after "d" and the speed after "S" (20 to 80)
+        // among the set-up commands of the job header.
+        {"intermec", 7, 236, 2850, 2851, "5.0 inch/s", -4, 50, iplCommands, iplStale},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer);
+        const CPrinterInfo* entry = MxPrinters().FindByName(c.printer);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry->m_nLanguage, c.language);
+        CMXDoc doc;
+        CLabelFormat& f = doc.GetLabelFormat();
+        f.m_strPrinterName = c.printer;
+        f.m_nPrinterLanguage = c.language;
+        f.m_nResolutionX = f.m_nResolutionY = 203;
+        f.m_nLabelWidth = 5000;
+        f.m_nLabelHeight = 3000;
+        f.m_nVGap = 300;
+        f.m_nRows = f.m_nColumns = 1;
+        f.m_nQuantity = 1;
+        f.m_nCopies = 1;
+        f.m_nLabelSensor = 2;  // label gap on both pages' lists
+        f.m_nSpeed = 35;
+        f.m_nDarkness = c.language == 7 ? 5 : 10;
+        doc.AddObject(new CDrawText(CRect(300, 300, 3000, 800)));
+
+        bool answered = false;
+        SetModalDialogRunner([&](QDialog& d) {
+            auto& sheet = static_cast<CSheetBase&>(d);
+            EXPECT_EQ(sheet.PageCount(), 1);
+            CPageBase* page = sheet.Page(0);
+            EXPECT_EQ(page->DialogId(), c.page);
+            auto* speeds = page->FindControl<QComboBox>(c.speedList);
+            auto* darkness = page->FindControl<QScrollBar>(c.darknessBar);
+            if (!speeds || !darkness)
+                return int(QDialog::Rejected);
+            const int at = speeds->findText(QString::fromUtf8(c.speedText));
+            EXPECT_GE(at, 0) << speeds->count() << " speeds";
+            speeds->setCurrentIndex(at);
+            darkness->setValue(c.darkness);
+            answered = true;
+            qobject_cast<QAbstractButton*>(sheet.Control(DialogIds::OK))->click();
+            return d.result();
+        });
+        ASSERT_TRUE(RunPrinterSetup(f));
+        SetModalDialogRunner({});
+        ASSERT_TRUE(answered);
+        ASSERT_EQ(f.m_nSpeed, c.storedSpeed);
+        ASSERT_EQ(f.m_nDarkness, c.darkness);
+
+        const std::string job = RunJobToMemory(doc);
+        EXPECT_EQ(Occurrences(job, c.command), 1u) << EncodeCommandNotation(job);
+        for (const std::string& old : c.stale)
+            EXPECT_EQ(job.find(old), std::string::npos) << EncodeCommandNotation(old) << "\n"
+                                                        << EncodeCommandNotation(job);
+    }
 }
 
 }  // namespace
