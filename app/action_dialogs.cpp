@@ -526,6 +526,12 @@ bool CFontAction::Do()
 {
     if (m_entries.empty())
         return false;
+    // No face, or a size no text can have (nothing typed, zero, beyond the
+    // largest size a stored text may hold): nothing changes.
+    if (m_nCode == C::ChangeFont && m_strFace.empty())
+        return false;
+    if (m_nCode == C::ChangeFontSize && (m_nSize <= 0 || m_nSize > CDrawText::kMaxFontSize))
+        return false;
     bool allBold = true, allItalic = true, allUnderlined = true, allReversed = true;
     for (const Entry& e : m_entries) {
         allBold &= (e.saved.style & TextStyleBold) != 0;

@@ -8,6 +8,7 @@
 #include "app/platformui.h"
 #include "app/printstatus.h"
 #include "dialogs/objectsheet.h"
+#include "dialogs/pagehelpers.h"
 #include "dialogs/promptdlg.h"
 #include "drivers/driverfamily.h"
 #include "model/scripthost.h"
@@ -28,6 +29,7 @@
 #include "print/printerlist.h"
 #include "print/prndriverwin.h"
 
+#include <QApplication>
 #include <QInputDialog>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -360,7 +362,7 @@ bool g_installed = false;
 bool g_unattended = false;
 
 // The designer's dialogs of the undo actions, where no other set has been
-// installed: the object property sheet and Prompt Input Data.
+// installed: the object property sheet, Prompt Input Data and the colours.
 class PromptDialogs : public ActionDialogs {
 public:
     bool RunObjectSheet(CDrawObj& object, DocumentView*) override { return ::RunObjectSheet(object); }
@@ -369,6 +371,7 @@ public:
         // Unattended, the stored values are the answer.
         return g_unattended || RunPromptInputDialog(entries);
     }
+    bool RunColorDialog(COLORREF& colour) override { return RunColourDialog(colour, QApplication::activeWindow()); }
 };
 std::unique_ptr<PromptDialogs> g_promptDialogs;
 
