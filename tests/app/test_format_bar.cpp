@@ -142,7 +142,9 @@ TEST(FormatBarGui, TwoTextsShowTheMergeTakeFaceSizeBoldAndCenterEachUndoneToTheO
     const auto [face1, face2] = TwoFaces(*d.doc);
     ASSERT_FALSE(face2.empty());
     CDrawText* a = AddText(*d.doc, CRect(500, 500, 2500, 1000), face1, 900);
-    CDrawText* b = AddText(*d.doc, CRect(500, 1500, 2500, 2000), face2, 1200);
+    CDrawText* b = AddText(*d.doc, CRect(500, 1500, 2500, 2000), face2, 1200, "A text on lines of its own width");
+    b->m_nLayoutMode = TextMultiLine;
+    b->Refresh();
     Bar bar(d);
 
     // Different faces and sizes: no face and no size shown, both boxes usable.
@@ -246,6 +248,26 @@ TEST(FormatBarGui, TypedAndChosenSizes)
         a->m_nSize = 1234;
     }
     EXPECT_EQ(d.History().GetCount(), 4);
+    d.History().RemoveAll();
+
+    // The same size or face again makes no step.
+    bar.TypeSize(QStringLiteral("14"));
+    bar.TypeSize(QStringLiteral("14"));
+    EXPECT_EQ(a->m_nSize, 1400);
+    EXPECT_EQ(d.History().GetCount(), 1);
+    bar.Select({a});
+    bar.ChooseFace(face);  // may take the face's own charset
+    const int steps = d.History().GetCount();
+    bar.ChooseFace(face);
+    EXPECT_EQ(d.History().GetCount(), steps);
+
+    // Esc gives the box back what the selection has, and sends nothing new.
+    bar.Size()->clearEditText();
+    QTest::keyClicks(bar.Size(), QStringLiteral("30"));
+    QTest::keyClick(bar.Size(), Qt::Key_Escape);
+    EXPECT_EQ(bar.Size()->currentText(), QStringLiteral("14"));
+    EXPECT_EQ(a->m_nSize, 1400);
+    EXPECT_EQ(d.History().GetCount(), steps);
 
     // Chosen from the list.
     bar.Select({a});
