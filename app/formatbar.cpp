@@ -206,6 +206,9 @@ bool CFormatBar::IsChineseInterface()
 
 bool CFormatBar::FocusInside() const
 {
+    // An open drop-down keeps the boxes as the user is choosing in them.
+    if (QApplication::activePopupWidget())
+        return true;
     const QWidget* f = QApplication::focusWidget();
     return f && (f == this || isAncestorOf(f));
 }
