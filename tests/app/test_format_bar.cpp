@@ -19,6 +19,7 @@
 #include "test_tools_support.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QColorDialog>
 #include <QLineEdit>
 
@@ -268,6 +269,16 @@ TEST(FormatBarGui, TypedAndChosenSizes)
     EXPECT_EQ(bar.Size()->currentText(), QStringLiteral("14"));
     EXPECT_EQ(a->m_nSize, 1400);
     EXPECT_EQ(d.History().GetCount(), steps);
+
+    // Up and Down open the list instead of stepping through it.
+    bar.Select({a});
+    const QString shown = bar.Size()->currentText();
+    const int size = a->m_nSize;
+    QTest::keyClick(bar.Size(), Qt::Key_Down);
+    EXPECT_TRUE(bar.Size()->view()->isVisible());
+    bar.Size()->hidePopup();
+    EXPECT_EQ(bar.Size()->currentText(), shown);
+    EXPECT_EQ(a->m_nSize, size);
 
     // Chosen from the list.
     bar.Select({a});
