@@ -508,10 +508,11 @@ CFontAction::CFontAction(unsigned nameId, int code, DocumentView* view, const st
     : CViewAction(nameId, code, view), m_strFace(face), m_nSize(sizeHundredths)
 {
     for (int32_t pos : m_selPositions) {
-        Entry e{pos, {}};
+        Entry e{pos, {}, {}};
         CDrawObj* obj = ObjectAt(pos);
         if (!obj || !GetFontFields(*obj, e.saved))
             continue;
+        e.rect = obj->m_position;
         // A barcode takes part with its text shown above or below, and for
         // Reverse whatever its placement.
         if (const auto* barcode = dynamic_cast<const CDrawBarcode*>(obj))
@@ -526,6 +527,12 @@ bool CFontAction::Do()
 {
     if (m_entries.empty())
         return false;
+    // No face, or a size no text can have (nothing typed, zero, beyond the
+    // largest size a stored text may hold): nothing changes.
+    if (m_nCode == C::ChangeFont && m_strFace.empty())
+        return false;
+    if (m_nCode == C::ChangeFontSize && (m_nSize <= 0 || m_nSize > CDrawText::kMaxFontSize))
+        return false;
     bool allBold = true, allItalic = true, allUnderlined = true, allReversed = true;
     for (const Entry& e : m_entries) {
         allBold &= (e.saved.style & TextStyleBold) != 0;
@@ -535,6 +542,7 @@ bool CFontAction::Do()
     }
     const FontCatalog& fonts = m_pDoc->GetFontCatalog();
     auto toggle = [](int32_t& style, int bit, bool clear) { style = clear ? (style & ~bit) : (style | bit); };
+    bool changed = false;
     for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
         CDrawObj* obj = ObjectAt(it->position);
         FontFields f;
@@ -572,10 +580,16 @@ bool CFontAction::Do()
         default:
             return false;
         }
+        FontFields before;
+        GetFontFields(*obj, before);
+        changed = changed || f.face != before.face || f.charset != before.charset || f.size != before.size ||
+                  f.stretch != before.stretch || f.style != before.style || f.underline != before.underline;
         SetFontFields(*obj, f);
         obj->RefreshAndInvalidate();
     }
-    return true;
+    // The same face or size again (a box of the format bar left as it was):
+    // no step, and the document is not marked changed.
+    return changed;
 }
 
 bool CFontAction::Undo()
@@ -583,7 +597,12 @@ bool CFontAction::Undo()
     for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
         if (CDrawObj* obj = ObjectAt(it->position)) {
             SetFontFields(*obj, it->saved);
+            obj->m_position = it->rect;
             obj->RefreshAndInvalidate();
+            if (obj->m_position != it->rect) {
+                obj->m_position = it->rect;
+                obj->InvalidateObject();
+            }
         }
     return true;
 }
@@ -615,16 +634,21 @@ bool CTextAlignAction::Do()
     if (m_entries.empty() || m_nCode < C::TextLeft || m_nCode > C::TextFull)
         return false;
     const int alignment = m_nCode - C::TextLeft;  // 0 left, 1 right, 2 centre, 3 full
+    bool changed = false;
     for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
         if (CDrawObj* obj = ObjectAt(it->position)) {
-            if (auto* text = dynamic_cast<CDrawText*>(obj))
+            if (auto* text = dynamic_cast<CDrawText*>(obj)) {
+                changed = changed || text->m_nAlignment != alignment;
                 text->m_nAlignment = alignment;
-            else if (auto* barcode = dynamic_cast<CDrawBarcode*>(obj); barcode && ShowsTextAboveOrBelow(*barcode))
+            } else if (auto* barcode = dynamic_cast<CDrawBarcode*>(obj); barcode && ShowsTextAboveOrBelow(*barcode)) {
+                changed = changed || barcode->m_nAlignment != alignment;
                 barcode->m_nAlignment = alignment;
+            }
             obj->Refresh();
         }
     RepaintAll();
-    return true;
+    // Every object had the alignment already: no step.
+    return changed;
 }
 
 bool CTextAlignAction::Undo()
@@ -696,12 +720,17 @@ bool CColorAction::Do()
     COLORREF colour = m_entries.front().oldColour;
     if (!dialogs->RunColorDialog(colour))
         return false;
+    bool changed = false;
     for (Entry& e : m_entries) {
         e.newColour = colour;
         // Only a filled rectangle takes the colour as its fill.
         auto* rect = dynamic_cast<CDrawRect*>(ObjectAt(e.position));
         e.newFill = rect && rect->m_bFill ? colour : e.oldFill;
+        changed = changed || e.newColour != e.oldColour || e.newFill != e.oldFill;
     }
+    // The colours every object has already: no step.
+    if (!changed)
+        return false;
     Set(true);
     return true;
 }

@@ -200,6 +200,7 @@ private:
     struct Entry {
         int position;
         FontFields saved;
+        CRect rect;  // as stored: Undo gives exactly this back whatever a refit makes of it
     };
     std::string m_strFace;
     int m_nSize;

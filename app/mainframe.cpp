@@ -3,10 +3,12 @@
 #include "dialogs/dialogbase.h"
 
 #include "app/designer.h"
+#include "app/formatbar.h"
 #include "app/platformui.h"
 #include "app/statics.h"
 #include "platform/numbers.h"
 #include "platform/settings.h"
+#include "print/docprinting.h"
 #include "res/menus.h"
 #include "res/strings.h"
 
@@ -62,7 +64,8 @@ bool IsViewCommand(unsigned c)
     case kIdExportBarcode: case kIdInputVarOrder:
         return true;
     default:
-        return (c >= 32830 && c <= 32853 && c != 32851) || (c >= 32924 && c <= 32927) || (c >= 32930 && c <= 32933);
+        return (c >= 32830 && c <= 32853 && c != 32851) || (c >= 32924 && c <= 32927) || (c >= 32930 && c <= 32933) ||
+               (c >= 32870 && c <= 32878);
     }
 }
 
@@ -281,8 +284,14 @@ CMainFrame::CMainFrame()
     connect(idle, &QTimer::timeout, this, [this] {
         UpdateCommandUI();
         m_wndStatusBar->UpdatePanes();
+        m_pFormatBar->OnUpdateCmdUI();
     });
     idle->start();
+    // A printer change of the shown label brings its fonts into the bar.
+    DocumentPrintingServices().SetFontsListener([this](CMXDoc& doc) {
+        if (CChildFrame* c = ActiveChild(); c && c->Document() == &doc)
+            m_pFormatBar->SetDocument(&doc);
+    });
     UpdateTitle();
     UpdateCommandUI();
     m_wndStatusBar->UpdatePanes();
@@ -292,6 +301,7 @@ CMainFrame::~CMainFrame()
 {
     // Child frames close while the frame goes; nothing of this class may run then.
     disconnect(m_mdi, nullptr, this, nullptr);
+    DocumentPrintingServices().SetFontsListener(nullptr);
 }
 
 void CMainFrame::BuildActions()
@@ -340,9 +350,10 @@ void CMainFrame::BuildActions()
         }
 }
 
-QToolBar* CMainFrame::MakeBar(unsigned id, unsigned captionId, const std::vector<unsigned>& buttons)
+QToolBar* CMainFrame::MakeBar(unsigned id, unsigned captionId, const std::vector<unsigned>& buttons, QToolBar* bar)
 {
-    auto* bar = new QToolBar(ToUi(LoadResString(captionId)), this);
+    if (!bar)
+        bar = new QToolBar(ToUi(LoadResString(captionId)), this);
     bar->setObjectName(QStringLiteral("bar%1").arg(id));
     bar->setIconSize(QSize(16, 16));
     for (unsigned c : buttons) {
@@ -362,7 +373,13 @@ void CMainFrame::BuildToolbars()
     std::vector<unsigned> format = LoadResToolbar(154);
     while (!format.empty() && format.front() == 0)
         format.erase(format.begin());
-    QToolBar* fmt = MakeBar(32815, 19002, format);
+    m_pFormatBar = new CFormatBar(ToUi(LoadResString(19002)), this);
+    m_pFormatBar->SetOwner([this](FormatBarInfo& info) {
+        CMXView* view = ActiveView();
+        return view ? view->OnFormatBarNotify(info) : 0;
+    });
+    QToolBar* fmt = MakeBar(kFormatBarId, 19002, format, m_pFormatBar);
+    m_pFormatBar->PositionCombos();
     fmt->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
     QToolBar* align = MakeBar(133, 19001, LoadResToolbar(133));
     QToolBar* db = MakeBar(135, 19005, LoadResToolbar(135));
@@ -524,6 +541,7 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* w)
         if (m_lastActive && stillThere)
             m_lastActive->OnActivateView(false);
         m_lastActive = view;
+        m_pFormatBar->SetDocument(view ? view->GetDocument() : nullptr);
         if (view) {
             view->OnActivateView(true);
             if (MxDesigner())

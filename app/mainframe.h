@@ -23,6 +23,7 @@ class QToolBar;
 struct ResMenuItem;
 
 class CMainFrame;
+class CFormatBar;
 
 // The zoom box of pane 0: Enter sets the zoom, Esc drops what was typed.
 class CZoomEdit : public QLineEdit {
@@ -104,6 +105,7 @@ public:
     CMXStatusBar* StatusBar() const { return m_wndStatusBar; }
     QAction* Action(unsigned command) const;
     QToolBar* Bar(unsigned id) const;
+    CFormatBar* FormatBar() const { return m_pFormatBar; }
     QMenu* PopupOf(const std::string& title) const;
 
     void UpdateTitle();
@@ -133,11 +135,12 @@ private:
     void BuildActions();
     void BuildToolbars();
     void FillMenu(QMenu* menu, const std::vector<ResMenuItem>& items);
-    QToolBar* MakeBar(unsigned id, unsigned captionId, const std::vector<unsigned>& buttons);
+    QToolBar* MakeBar(unsigned id, unsigned captionId, const std::vector<unsigned>& buttons, QToolBar* bar = nullptr);
     void OnSubWindowActivated(QMdiSubWindow* w);
 
     QMdiArea* m_mdi = nullptr;
     CMXStatusBar* m_wndStatusBar = nullptr;
+    CFormatBar* m_pFormatBar = nullptr;
     std::map<unsigned, QAction*> m_actions;
     std::map<unsigned, QToolBar*> m_bars;
     CMXView* m_lastActive = nullptr;

@@ -750,6 +750,8 @@ bool CMXView::QueryCommand(unsigned c, ViewCommandState& st) const
     default:
         break;
     }
+    if (QueryFormatCommand(c, st))
+        return true;
     for (const LabelRotationCommand& r : kLabelRotationCommands)
         if (r.command == c) {
             st.enabled = true;
@@ -817,6 +819,8 @@ bool CMXView::RunCommand(unsigned c)
         SetCurrentToolId(tool);
         return true;
     }
+    if (RunFormatCommand(c))
+        return true;
     switch (c) {
     case ID_VIEW_ZOOM_IN: OnViewZoomIn(); return true;
     case ID_VIEW_ZOOM_OUT: OnViewZoomOut(); return true;

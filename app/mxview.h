@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+struct FormatBarInfo;
+
 // What the view tells the status bar.
 struct StatusBarInfo {
     int zoom = 0;
@@ -154,6 +156,17 @@ public:
     void DetachDocument() { m_pDoc = nullptr; }
     // Paints the client rectangle `clip` into an image (what paintEvent shows).
     QImage RenderClip(const QRect& clip);
+
+    // ---- The format bar (mxview_format.cpp) ----
+    // Bold, Italic, Underline, Reverse, Color and the four text alignments.
+    bool QueryFormatCommand(unsigned command, ViewCommandState& state) const;
+    bool RunFormatCommand(unsigned command);
+    // A notification of the format bar; 1 when handled.
+    int OnFormatBarNotify(FormatBarInfo& info);
+    // The merged face and size of the selection.
+    void OnFormatBarQuery(FormatBarInfo& info) const;
+    // The chosen face or size as one undo step.
+    void OnFormatBarApply(const FormatBarInfo& info);
 
     // ---- Printing (mxview_print.cpp) ----
     // File > Print (the Print dialog) or, with `direct`, the shell's print

@@ -10,6 +10,7 @@
 #include "dialogs/databasesetupdlg.h"
 #include "dialogs/datadialogs.h"
 #include "dialogs/objectsheet.h"
+#include "dialogs/pagehelpers.h"
 #include "dialogs/promptdlg.h"
 #include "drivers/driverfamily.h"
 #include "model/scripthost.h"
@@ -31,6 +32,7 @@
 #include "print/printerlist.h"
 #include "print/prndriverwin.h"
 
+#include <QApplication>
 #include <QInputDialog>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -363,7 +365,7 @@ bool g_installed = false;
 bool g_unattended = false;
 
 // The designer's dialogs of the undo actions, where no other set has been
-// installed: the object property sheet and Prompt Input Data.
+// installed: the object property sheet, Prompt Input Data and the colours.
 class PromptDialogs : public ActionDialogs {
 public:
     bool RunObjectSheet(CDrawObj& object, DocumentView*) override { return ::RunObjectSheet(object); }
@@ -385,6 +387,7 @@ public:
         return RunChangeDataDialog(object, entries);
     }
     bool RunVarOrder(std::vector<VarOrderEntry>& entries) override { return RunVarOrderDialog(entries); }
+    bool RunColorDialog(COLORREF& colour) override { return RunColourDialog(colour, QApplication::activeWindow()); }
 };
 std::unique_ptr<PromptDialogs> g_promptDialogs;
 

@@ -72,6 +72,24 @@ void CFontNameCombo::Fill(const FontCatalog* catalog, int filter)
     setCurrentIndex(-1);
 }
 
+const std::vector<FontSizeName>& TrueTypeFontSizes()
+{
+    static const std::vector<FontSizeName> sizes = {
+        {"8", 800},   {"9", 900},   {"10", 1000}, {"11", 1100}, {"12", 1200}, {"14", 1400},
+        {"16", 1600}, {"18", 1800}, {"20", 2000}, {"22", 2200}, {"24", 2400}, {"26", 2600},
+        {"28", 2800}, {"36", 3600}, {"48", 4800}, {"72", 7200}};
+    return sizes;
+}
+
+const std::vector<FontSizeName>& ChineseFontSizes()
+{
+    static const std::vector<FontSizeName> sizes = {
+        {"初号", 4200}, {"小初", 3600}, {"一号", 2600}, {"小一", 2400}, {"二号", 2200},
+        {"小二", 1800}, {"三号", 1600}, {"小三", 1500}, {"四号", 1400}, {"小四", 1200},
+        {"五号", 1050}, {"小五", 900},  {"六号", 800},  {"小六", 700},  {"七号", 500}};
+    return sizes;
+}
+
 // ---- The sample ----
 
 CFontSampleStatic::CFontSampleStatic(QWidget* parent) : QWidget(parent)

@@ -9,8 +9,20 @@
 #include <QWidget>
 
 #include <string>
+#include <vector>
 
 class FontCatalog;
+
+// A size of the size lists: its text and its value in 1/100 pt.
+struct FontSizeName {
+    const char* text;  // UTF-8
+    int value;
+};
+// The point sizes offered for TrueType and OpenType faces, "8" to "72".
+const std::vector<FontSizeName>& TrueTypeFontSizes();
+// The named Chinese sizes, "初号" (42 pt) to "七号" (5 pt), offered after the
+// point sizes in a Simplified Chinese interface.
+const std::vector<FontSizeName>& ChineseFontSizes();
 
 class CFontNameCombo : public QComboBox {
     Q_OBJECT

@@ -47,19 +47,6 @@ const ControlSpec kControls[] = {
     {.id = kNote, .kind = K::Text, .row = 9, .columnSpan = 4},
 };
 
-struct SizeEntry {
-    const char* text;
-    int value;
-};
-const SizeEntry kTrueTypeSizes[] = {{"8", 800},   {"9", 900},   {"10", 1000}, {"11", 1100}, {"12", 1200},
-                                    {"14", 1400}, {"16", 1600}, {"18", 1800}, {"20", 2000}, {"22", 2200},
-                                    {"24", 2400}, {"26", 2600}, {"28", 2800}, {"36", 3600}, {"48", 4800},
-                                    {"72", 7200}};
-// The named Chinese sizes, offered after the point sizes in a Simplified Chinese interface.
-const SizeEntry kChineseSizes[] = {
-    {"初号", 4200}, {"小初", 3600}, {"一号", 2600}, {"小一", 2400}, {"二号", 2200}, {"小二", 1800}, {"三号", 1600}, {"小三", 1500},
-    {"四号", 1400}, {"小四", 1200}, {"五号", 1050}, {"小五", 900},  {"六号", 800},  {"小六", 700},  {"七号", 500}};
-
 // The resident size list filled through the catalogue's list interface.
 class ComboSizeList : public FontSizeList {
 public:
@@ -154,10 +141,10 @@ void CFontPage::FillTrueTypeSizes()
 {
     auto* size = Combo(kSize);
     size->clear();
-    for (const SizeEntry& e : kTrueTypeSizes)
+    for (const FontSizeName& e : TrueTypeFontSizes())
         size->addItem(QString::fromLatin1(e.text), e.value);
     if (DialogLanguageRow() == kSimplifiedChineseRow)
-        for (const SizeEntry& e : kChineseSizes)
+        for (const FontSizeName& e : ChineseFontSizes())
             size->addItem(QString::fromUtf8(e.text), e.value);
 }
 
