@@ -305,11 +305,20 @@ inline Line<W> operator~(const Line<W>& a) {
     return r;
 }
 
+// Bits set in a word, without relying on a population-count instruction
+// (the baseline x86-64 target has none, and the library call is slow).
+inline int Ones(std::uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return int((v * 0x0101010101010101ull) >> 56);
+}
+
 template <int W>
 inline int Count(const Line<W>& a) {
     int c = 0;
     for (int j = 0; j < W; ++j)
-        c += __builtin_popcountll(a.w[j]);
+        c += Ones(a.w[j]);
     return c;
 }
 
