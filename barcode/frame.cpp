@@ -305,7 +305,11 @@ std::vector<int> RowRuns(const MonoBitmap& b) {
     const int full = b.width() / 8;
     const int rest = b.width() % 8;
     const std::uint8_t restMask = std::uint8_t(0xFF00u >> rest);
-    std::vector<int> run(static_cast<std::size_t>(h));
+    std::vector<int> run(static_cast<std::size_t>(h), 0);
+    // One comparison over the whole picture finds a picture of one row
+    // repeated (a linear symbol without text), padding included.
+    if (h > 1 && std::memcmp(b.bits(), b.row(1), std::size_t(b.rowBytes()) * std::size_t(h - 1)) == 0)
+        return run;
     for (int y = 0; y < h; ++y) {
         run[std::size_t(y)] = y;
         if (y == 0)
@@ -333,7 +337,7 @@ void QuarterTurn(const MonoBitmap& src, MonoBitmap& dst, bool reverseX, bool rev
     const int srcBytes = (w + 7) / 8;
     const std::size_t dstRow = std::size_t(dst.rowBytes());
     std::uint8_t* out = dst.bits();
-    std::vector<std::uint8_t> zero(static_cast<std::size_t>(src.rowBytes()), 0);
+    std::vector<std::uint8_t> zero;  // stands for the rows below the picture
 
     for (int b = 0; b < bands; ++b) {
         const int t0 = 8 * b;
@@ -375,6 +379,8 @@ void QuarterTurn(const MonoBitmap& src, MonoBitmap& dst, bool reverseX, bool rev
             b = b1 - 1;
             continue;
         }
+        if (count < 8 && zero.empty())
+            zero.assign(static_cast<std::size_t>(src.rowBytes()), 0);
         const std::uint8_t* rows[8];
         for (int i = 0; i < 8; ++i)
             rows[i] = i < count ? src.row(srcY(t0 + i)) : zero.data();
