@@ -593,16 +593,45 @@ void PutBits(std::uint8_t* buffer, int bitPosition, std::uint32_t value, int cou
     }
 }
 
+namespace {
+
+// Darkens pixels [from, to) of an MSB-first row.
+void ClearRowRange(std::uint8_t* row, int from, int to) {
+    if (from >= to)
+        return;
+    const int b0 = from >> 3;
+    const int b1 = (to - 1) >> 3;
+    const std::uint8_t head = std::uint8_t(0xFFu >> (from & 7));        // from the first pixel on
+    const std::uint8_t tail = std::uint8_t(0xFF00u >> (((to - 1) & 7) + 1));  // up to the last
+    if (b0 == b1) {
+        row[b0] &= std::uint8_t(~(head & tail));
+        return;
+    }
+    row[b0] &= std::uint8_t(~head);
+    if (b1 > b0 + 1)
+        std::memset(row + b0 + 1, 0, std::size_t(b1 - b0 - 1));
+    row[b1] &= std::uint8_t(~tail);
+}
+
+}  // namespace
+
 void PaintModules(MonoBitmap& bmp, const std::uint8_t* dark, int columns, int rows, int moduleWidth,
                   int moduleHeight) {
-    // Each matrix row is drawn once and its first pixel row copied down.
+    // Each matrix row is drawn once, a run of dark modules at a time, and its
+    // first pixel row copied down.
     for (int y = 0; y < rows; ++y) {
         const std::uint8_t* m = dark + std::size_t(y) * std::size_t(columns);
         std::uint8_t* first = bmp.row(y * moduleHeight);
-        for (int x = 0; x < columns; ++x)
-            if (m[x])
-                for (int p = x * moduleWidth; p < (x + 1) * moduleWidth; ++p)
-                    ClearRowBit(first, p);
+        for (int x = 0; x < columns;) {
+            if (!m[x]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < columns && m[x])
+                ++x;
+            ClearRowRange(first, start * moduleWidth, x * moduleWidth);
+        }
         for (int k = 1; k < moduleHeight; ++k)
             std::copy(first, first + bmp.rowBytes(), bmp.row(y * moduleHeight + k));
     }

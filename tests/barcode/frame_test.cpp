@@ -244,6 +244,28 @@ TEST(RotateMirrorBitmapTest, SameBytesAsThePixelByPixelMappingOnRandomPictures) 
     EXPECT_GT(pictures, 600);
 }
 
+TEST(PaintModulesTest, SameBytesAsDarkeningPixelByPixel) {
+    std::uint32_t seed = 99;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        const int columns = 1 + int(next() % 40), rows = 1 + int(next() % 12);
+        const int mw = 1 + int(next() % 11), mh = 1 + int(next() % 3);
+        std::vector<std::uint8_t> dark(std::size_t(columns * rows));
+        for (auto& d : dark)
+            d = next() % 3 != 0;
+        MonoBitmap fast(columns * mw, rows * mh), slow(columns * mw, rows * mh);
+        PaintModules(fast, dark.data(), columns, rows, mw, mh);
+        for (int y = 0; y < rows * mh; ++y)
+            for (int x = 0; x < columns * mw; ++x)
+                if (dark[std::size_t((y / mh) * columns + x / mw)])
+                    slow.setDark(x, y);
+        ASSERT_EQ(fast.data(), slow.data()) << columns << "x" << rows << " modules " << mw << "x" << mh;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // ReduceBarWidth and PutBits
 
