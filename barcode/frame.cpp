@@ -355,6 +355,38 @@ void QuarterTurn(const MonoBitmap& src, MonoBitmap& dst, bool reverseX, bool rev
             const std::uint8_t lastMask = std::uint8_t(0xFF00u >> lastCount);
             const std::uint8_t* s = src.row(srcY(t0));
             std::uint8_t* base = out + b;
+            if (b == 0 && b1 == bands) {
+                // The whole picture is one run: every light column gives the
+                // same target row, copied for each run of light columns from
+                // a block of such rows.
+                constexpr int kBlockRows = 32;
+                std::vector<std::uint8_t> block(std::size_t(kBlockRows) * dstRow, 0);
+                for (int k = 0; k < kBlockRows; ++k) {
+                    std::uint8_t* d = block.data() + std::size_t(k) * dstRow;
+                    std::memset(d, 0xFF, std::size_t(span));
+                    if (lastCount < 8)
+                        d[span] = lastMask;
+                }
+                for (int x = 0; x < w;) {
+                    if (!(s[x >> 3] & (0x80u >> (x & 7)))) {
+                        ++x;
+                        continue;
+                    }
+                    const int x0 = x;
+                    while (x < w && (s[x >> 3] & (0x80u >> (x & 7))))
+                        ++x;
+                    int ty = reverseX ? w - x : x0;  // first target row of the run
+                    for (int left = x - x0; left > 0;) {
+                        const int n = std::min(left, kBlockRows);
+                        std::memcpy(out + std::size_t(ty) * dstRow, block.data(),
+                                    std::size_t(n) * dstRow);
+                        ty += n;
+                        left -= n;
+                    }
+                }
+                b = b1 - 1;
+                continue;
+            }
             // Eight source pixels per load; each gives one target row.
             const auto put = [&](std::uint8_t* d, std::uint64_t v) {
                 if (span >= 8) {

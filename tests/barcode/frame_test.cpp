@@ -242,6 +242,17 @@ TEST(RotateMirrorBitmapTest, SameBytesAsThePixelByPixelMappingOnRandomPictures) 
                 }
         }
     EXPECT_GT(pictures, 600);
+    // Symbols: one bar row repeated, and bars over text.
+    for (int textMode : {0, 3}) {
+        const MonoBitmap b =
+            MakeLinearBitmap(SymbologyId::Code128, "Turn 0123", 2, 0, 0, 61, 0, 0, textMode, nullptr);
+        ASSERT_FALSE(b.isNull());
+        for (int rotation : {90, 180, 270})
+            for (int mirror : {0, 1, 2})
+                EXPECT_EQ(RotateMirrorBitmap(b, rotation, mirror).data(),
+                          TurnPixelByPixel(b, rotation, mirror).data())
+                    << "text " << textMode << " turned " << rotation << " mirror " << mirror;
+    }
 }
 
 TEST(PaintModulesTest, SameBytesAsDarkeningPixelByPixel) {
