@@ -3,6 +3,7 @@
 #include "barcode/frame.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <utility>
@@ -261,6 +262,211 @@ void CopyPixels(MonoBitmap& target, const MonoBitmap& source, int x, int y) {
 // ---------------------------------------------------------------------------
 // Rotation and mirror
 
+namespace {
+
+// Transposes an 8 x 8 bit block held as eight bytes, the first row in the
+// most significant byte and the leftmost pixel in each byte's top bit: on
+// return byte k (from the top) holds column k, row 0 in its top bit.
+inline std::uint64_t Transpose8x8(std::uint64_t x) {
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    x ^= t ^ (t << 28);
+    return x;
+}
+
+struct ReversedBytes {
+    std::uint8_t v[256];
+    constexpr ReversedBytes() : v() {
+        for (int i = 0; i < 256; ++i) {
+            int r = 0;
+            for (int b = 0; b < 8; ++b)
+                if (i & (1 << b))
+                    r |= 0x80 >> b;
+            v[i] = std::uint8_t(r);
+        }
+    }
+};
+constexpr ReversedBytes kReversed;
+
+// Mask of the pixel bits of the last pixel byte of a row `width` wide.
+inline std::uint8_t LastByteMask(int width) {
+    const int rest = width & 7;
+    return rest ? std::uint8_t(0xFF00u >> rest) : std::uint8_t(0xFF);
+}
+
+// For every row, the first row of the run of rows with the same pixels that
+// it belongs to. Symbols repeat rows a lot (bars, module rows), and a run is
+// turned or mirrored once.
+std::vector<int> RowRuns(const MonoBitmap& b) {
+    const int h = b.height();
+    const int full = b.width() / 8;
+    const int rest = b.width() % 8;
+    const std::uint8_t restMask = std::uint8_t(0xFF00u >> rest);
+    std::vector<int> run(static_cast<std::size_t>(h), 0);
+    // One comparison over the whole picture finds a picture of one row
+    // repeated (a linear symbol without text), padding included.
+    if (h > 1 && std::memcmp(b.bits(), b.row(1), std::size_t(b.rowBytes()) * std::size_t(h - 1)) == 0)
+        return run;
+    for (int y = 0; y < h; ++y) {
+        run[std::size_t(y)] = y;
+        if (y == 0)
+            continue;
+        const std::uint8_t* a = b.row(y - 1);
+        const std::uint8_t* c = b.row(y);
+        if (std::memcmp(a, c, std::size_t(full)) == 0 &&
+            (!rest || ((a[full] ^ c[full]) & restMask) == 0))
+            run[std::size_t(y)] = run[std::size_t(y - 1)];
+    }
+    return run;
+}
+
+// Quarter turn: target pixel (tx, ty) is source pixel (x, y) with
+// x = ty (or w - 1 - ty when reverseX) and y = tx (or h - 1 - tx when
+// reverseY). Works on 8 x 8 blocks; eight source rows of one run give a
+// column of whole light or dark bytes without a transpose.
+void QuarterTurn(const MonoBitmap& src, MonoBitmap& dst, bool reverseX, bool reverseY) {
+    const int w = src.width();
+    const int h = src.height();
+    const std::vector<int> run = RowRuns(src);
+    const auto srcY = [&](int tx) { return reverseY ? h - 1 - tx : tx; };
+    const auto dstY = [&](int x) { return reverseX ? w - 1 - x : x; };
+    const int bands = (h + 7) / 8;
+    const int srcBytes = (w + 7) / 8;
+    const std::size_t dstRow = std::size_t(dst.rowBytes());
+    std::uint8_t* out = dst.bits();
+    std::vector<std::uint8_t> zero;  // stands for the rows below the picture
+
+    for (int b = 0; b < bands; ++b) {
+        const int t0 = 8 * b;
+        const int count = std::min(8, h - t0);
+        const int r = run[std::size_t(srcY(t0))];
+        if (run[std::size_t(srcY(t0 + count - 1))] == r) {
+            // Bands of one run: every target row gets a span of 0x00 or 0xFF
+            // bytes (the last one cut to the picture when it is partial).
+            int b1 = b + 1;
+            while (b1 < bands && run[std::size_t(srcY(8 * b1))] == r &&
+                   run[std::size_t(srcY(std::min(8 * b1 + 7, h - 1)))] == r)
+                ++b1;
+            const int lastCount = std::min(8, h - 8 * (b1 - 1));
+            const int span = b1 - b - (lastCount < 8 ? 1 : 0);  // whole bytes
+            const std::uint8_t lastMask = std::uint8_t(0xFF00u >> lastCount);
+            const std::uint8_t* s = src.row(srcY(t0));
+            std::uint8_t* base = out + b;
+            if (b == 0 && b1 == bands) {
+                // The whole picture is one run: every light column gives the
+                // same target row, copied for each run of light columns from
+                // a block of such rows.
+                constexpr int kBlockRows = 32;
+                std::vector<std::uint8_t> block(std::size_t(kBlockRows) * dstRow, 0);
+                for (int k = 0; k < kBlockRows; ++k) {
+                    std::uint8_t* d = block.data() + std::size_t(k) * dstRow;
+                    std::memset(d, 0xFF, std::size_t(span));
+                    if (lastCount < 8)
+                        d[span] = lastMask;
+                }
+                for (int x = 0; x < w;) {
+                    if (!(s[x >> 3] & (0x80u >> (x & 7)))) {
+                        ++x;
+                        continue;
+                    }
+                    const int x0 = x;
+                    while (x < w && (s[x >> 3] & (0x80u >> (x & 7))))
+                        ++x;
+                    int ty = reverseX ? w - x : x0;  // first target row of the run
+                    for (int left = x - x0; left > 0;) {
+                        const int n = std::min(left, kBlockRows);
+                        std::memcpy(out + std::size_t(ty) * dstRow, block.data(),
+                                    std::size_t(n) * dstRow);
+                        ty += n;
+                        left -= n;
+                    }
+                }
+                b = b1 - 1;
+                continue;
+            }
+            // Eight source pixels per load; each gives one target row.
+            const auto put = [&](std::uint8_t* d, std::uint64_t v) {
+                if (span >= 8) {
+                    for (int k = 0; k + 8 < span; k += 8)
+                        std::memcpy(d + k, &v, 8);
+                    std::memcpy(d + span - 8, &v, 8);
+                } else {
+                    for (int k = 0; k < span; ++k)
+                        d[k] = std::uint8_t(v);
+                }
+                if (lastCount < 8)
+                    d[span] = std::uint8_t(v & lastMask);
+            };
+            for (int j = 0; j < srcBytes; ++j) {
+                const unsigned byte = s[j];
+                const int kEnd = std::min(8, w - 8 * j);
+                for (int k = 0; k < kEnd; ++k) {
+                    const std::uint64_t v = 0 - std::uint64_t((byte >> (7 - k)) & 1u);
+                    put(base + std::size_t(dstY(8 * j + k)) * dstRow, v);
+                }
+            }
+            b = b1 - 1;
+            continue;
+        }
+        if (count < 8 && zero.empty())
+            zero.assign(static_cast<std::size_t>(src.rowBytes()), 0);
+        const std::uint8_t* rows[8];
+        for (int i = 0; i < 8; ++i)
+            rows[i] = i < count ? src.row(srcY(t0 + i)) : zero.data();
+        for (int j = 0; j < srcBytes; ++j) {
+            std::uint64_t block = 0;
+            for (int i = 0; i < 8; ++i)
+                block = (block << 8) | rows[i][j];
+            if (block == 0)
+                continue;  // the target starts dark
+            block = Transpose8x8(block);
+            const int x0 = 8 * j;
+            const int kEnd = std::min(8, w - x0);
+            for (int k = 0; k < kEnd; ++k)
+                out[std::size_t(dstY(x0 + k)) * dstRow + b] = std::uint8_t(block >> (56 - 8 * k));
+        }
+    }
+}
+
+// Mirror left to right and/or top to bottom (both: a half turn). Padding
+// bits of the target stay dark.
+void FlipRows(const MonoBitmap& src, MonoBitmap& dst, bool flipX, bool flipY) {
+    const int w = src.width();
+    const int h = src.height();
+    const int pixelBytes = (w + 7) / 8;
+    const std::uint8_t lastMask = LastByteMask(w);
+    const std::vector<int> run = flipX ? RowRuns(src) : std::vector<int>();
+    const int shift = pixelBytes * 8 - w;  // 0..7
+    int previousRun = -1;
+    const std::uint8_t* previous = nullptr;
+    for (int ty = 0; ty < h; ++ty) {
+        const int sy = flipY ? h - 1 - ty : ty;
+        const std::uint8_t* s = src.row(sy);
+        std::uint8_t* d = dst.row(ty);
+        if (!flipX) {
+            std::memcpy(d, s, std::size_t(pixelBytes));
+        } else if (previous && run[std::size_t(sy)] == previousRun) {
+            std::memcpy(d, previous, std::size_t(pixelBytes));
+        } else {
+            // Reversed bytes, each bit-reversed, then moved left by the
+            // padding width so that the last pixel comes first.
+            for (int k = 0; k < pixelBytes; ++k) {
+                const unsigned hi = kReversed.v[s[pixelBytes - 1 - k]];
+                const unsigned lo = k + 1 < pixelBytes ? kReversed.v[s[pixelBytes - 2 - k]] : 0u;
+                d[k] = std::uint8_t((hi << shift) | (lo >> (8 - shift)));
+            }
+        }
+        d[pixelBytes - 1] &= lastMask;
+        previousRun = flipX ? run[std::size_t(sy)] : -1;
+        previous = d;
+    }
+}
+
+}  // namespace
+
 MonoBitmap RotateMirrorBitmap(const MonoBitmap& bitmap, int rotation, int mirror) {
     if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270)
         return {};
@@ -272,8 +478,7 @@ MonoBitmap RotateMirrorBitmap(const MonoBitmap& bitmap, int rotation, int mirror
     const int w = bitmap.width();
     const int h = bitmap.height();
     const bool quarter = rotation == 90 || rotation == 270;
-    // The target starts dark; the light pixels of the source are set at
-    // their mapped places.
+    // The target starts dark, padding included.
     MonoBitmap target(quarter ? h : w, quarter ? w : h, false);
     if (target.isNull())
         return {};
@@ -284,37 +489,15 @@ MonoBitmap RotateMirrorBitmap(const MonoBitmap& bitmap, int rotation, int mirror
         return target;
     }
 
-    // Target position of source pixel (x, y): tx = cx + ax x + ay y,
-    // ty = cy + bx x + by y; the mirror applies to the upright picture.
-    struct Mapping {
-        int cx, ax, ay, cy, bx, by;
-    };
-    const int mx = w - 1, my = h - 1;
-    Mapping map{};
-    const int key = rotation / 90 * 3 + mirror;
-    switch (key) {
-    case 1: map = {mx, -1, 0, 0, 0, 1}; break;        // 0, left to right
-    case 2: map = {0, 1, 0, my, 0, -1}; break;        // 0, top to bottom
-    case 3: map = {0, 0, 1, mx, -1, 0}; break;        // 90
-    case 4: map = {0, 0, 1, 0, 1, 0}; break;          // 90, left to right
-    case 5: map = {my, 0, -1, mx, -1, 0}; break;      // 90, top to bottom
-    case 6: map = {mx, -1, 0, my, 0, -1}; break;      // 180
-    case 7: map = {0, 1, 0, my, 0, -1}; break;        // 180, left to right
-    case 8: map = {mx, -1, 0, 0, 0, 1}; break;        // 180, top to bottom
-    case 9: map = {my, 0, -1, 0, 1, 0}; break;        // 270
-    case 10: map = {my, 0, -1, mx, -1, 0}; break;     // 270, left to right
-    default: map = {0, 0, 1, 0, 1, 0}; break;         // 270, top to bottom
-    }
-    std::uint8_t* out = target.bits();
-    const std::size_t outRow = std::size_t(target.rowBytes());
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* src = bitmap.row(y);
-        int tx = map.cx + map.ay * y;
-        int ty = map.cy + map.by * y;
-        for (int x = 0; x < w; ++x, tx += map.ax, ty += map.bx) {
-            if (src[x >> 3] & (0x80u >> (x & 7)))
-                out[std::size_t(ty) * outRow + (tx >> 3)] |= std::uint8_t(0x80u >> (tx & 7));
-        }
+    // The mirror applies to the upright picture, then the picture turns
+    // (90 counter-clockwise).
+    const bool lr = mirror == MirrorMode::LeftToRight;
+    const bool tb = mirror == MirrorMode::TopToBottom;
+    switch (rotation) {
+    case 0: FlipRows(bitmap, target, lr, tb); break;
+    case 180: FlipRows(bitmap, target, !lr, !tb); break;
+    case 90: QuarterTurn(bitmap, target, !lr, tb); break;
+    default: QuarterTurn(bitmap, target, lr, !tb); break;  // 270
     }
     return target;
 }
@@ -442,16 +625,45 @@ void PutBits(std::uint8_t* buffer, int bitPosition, std::uint32_t value, int cou
     }
 }
 
+namespace {
+
+// Darkens pixels [from, to) of an MSB-first row.
+void ClearRowRange(std::uint8_t* row, int from, int to) {
+    if (from >= to)
+        return;
+    const int b0 = from >> 3;
+    const int b1 = (to - 1) >> 3;
+    const std::uint8_t head = std::uint8_t(0xFFu >> (from & 7));        // from the first pixel on
+    const std::uint8_t tail = std::uint8_t(0xFF00u >> (((to - 1) & 7) + 1));  // up to the last
+    if (b0 == b1) {
+        row[b0] &= std::uint8_t(~(head & tail));
+        return;
+    }
+    row[b0] &= std::uint8_t(~head);
+    if (b1 > b0 + 1)
+        std::memset(row + b0 + 1, 0, std::size_t(b1 - b0 - 1));
+    row[b1] &= std::uint8_t(~tail);
+}
+
+}  // namespace
+
 void PaintModules(MonoBitmap& bmp, const std::uint8_t* dark, int columns, int rows, int moduleWidth,
                   int moduleHeight) {
-    // Each matrix row is drawn once and its first pixel row copied down.
+    // Each matrix row is drawn once, a run of dark modules at a time, and its
+    // first pixel row copied down.
     for (int y = 0; y < rows; ++y) {
         const std::uint8_t* m = dark + std::size_t(y) * std::size_t(columns);
         std::uint8_t* first = bmp.row(y * moduleHeight);
-        for (int x = 0; x < columns; ++x)
-            if (m[x])
-                for (int p = x * moduleWidth; p < (x + 1) * moduleWidth; ++p)
-                    ClearRowBit(first, p);
+        for (int x = 0; x < columns;) {
+            if (!m[x]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < columns && m[x])
+                ++x;
+            ClearRowRange(first, start * moduleWidth, x * moduleWidth);
+        }
         for (int k = 1; k < moduleHeight; ++k)
             std::copy(first, first + bmp.rowBytes(), bmp.row(y * moduleHeight + k));
     }

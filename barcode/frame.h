@@ -81,8 +81,21 @@ MonoBitmap DrawModuleMatrix(EngineCall& call, const std::uint8_t* dark, int n, i
 
 // Bit helpers over MSB-first rows (bit 7 of byte 0 is pixel 0).
 inline void SetRowBits(std::uint8_t* row, int from, int count) {
-    for (int x = from; x < from + count; ++x)
-        row[x >> 3] |= std::uint8_t(0x80u >> (x & 7));
+    if (count <= 0)
+        return;
+    const int last = from + count - 1;
+    const int b0 = from >> 3;
+    const int b1 = last >> 3;
+    const std::uint8_t head = std::uint8_t(0xFFu >> (from & 7));
+    const std::uint8_t tail = std::uint8_t(0xFF00u >> ((last & 7) + 1));
+    if (b0 == b1) {
+        row[b0] |= std::uint8_t(head & tail);
+        return;
+    }
+    row[b0] |= head;
+    for (int b = b0 + 1; b < b1; ++b)
+        row[b] = 0xFF;
+    row[b1] |= tail;
 }
 inline bool RowBit(const std::uint8_t* row, int x) {
     return (row[x >> 3] & (0x80u >> (x & 7))) != 0;

@@ -150,10 +150,16 @@ BarRows encode(const LinearType& t, char* data, int module, int wide, const Engi
     }
 }
 
-void copyInvertedRow(MonoBitmap& picture, int y, const std::uint8_t* bars, int rowBytes) {
-    std::uint8_t* dst = picture.row(y);
+// The picture row of a bar row (bars set) is its inverse (bars dark).
+std::vector<std::uint8_t> invertedRow(const std::uint8_t* bars, int rowBytes) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
     for (int i = 0; i < rowBytes; ++i)
-        dst[i] = std::uint8_t(~bars[i]);
+        row[std::size_t(i)] = std::uint8_t(~bars[i]);
+    return row;
+}
+
+void copyRow(MonoBitmap& picture, int y, const std::vector<std::uint8_t>& row) {
+    std::memcpy(picture.row(y), row.data(), row.size());
 }
 
 void drawGroup(MonoBitmap& bitmap, std::string_view text, int x, int y, int fontHeight) {
@@ -375,24 +381,26 @@ MonoBitmap EncodeLinear(int flags, int type, char* data, int module, int reducti
     if (picture.isNull())
         return call.fail(EngineError::OutOfMemory);
     const int rowBytes = rows.rowBytes();
+    const std::vector<std::uint8_t> allBars = invertedRow(rows.row(0), rowBytes);
     const int top = 31 * m / 3;
     const int bottom = 16 * m / 3;
     if (!withText) {
         for (int y = 0; y < height; ++y)
-            copyInvertedRow(picture, y, rows.row(0), rowBytes);
+            copyRow(picture, y, allBars);
     } else if (t->layout == Layout::General) {
         const int from = above ? 12 * m : 0;
         const int to = above ? height : height - 12 * m;
         for (int y = from; y < to; ++y)
-            copyInvertedRow(picture, y, rows.row(0), rowBytes);
+            copyRow(picture, y, allBars);
     } else if (t->layout == Layout::AddOn) {
         for (int y = top; y < height - bottom; ++y)
-            copyInvertedRow(picture, y, rows.row(0), rowBytes);
+            copyRow(picture, y, allBars);
     } else {
         for (int y = 0; y < height - top; ++y)
-            copyInvertedRow(picture, y, rows.row(0), rowBytes);
+            copyRow(picture, y, allBars);
+        const std::vector<std::uint8_t> longBars = invertedRow(rows.row(1), rowBytes);
         for (int y = std::max(0, height - top); y < height - bottom; ++y)
-            copyInvertedRow(picture, y, rows.row(1), rowBytes);
+            copyRow(picture, y, longBars);
     }
 
     if (withText) {

@@ -323,11 +323,15 @@ std::vector<int> Pdf417RsEncode(const int* codewords, int count, int eccCount) {
         g[0] = (p - root) * g[0] % p;
     }
     std::vector<int> ecc(std::size_t(eccCount), 0);  // ecc[j]: coefficient of x^j
+    int* e = ecc.data();
+    const int* gen = g.data();
     for (int i = 0; i < count; ++i) {
-        const int t = (codewords[i] + ecc[std::size_t(eccCount - 1)]) % p;
-        for (int j = eccCount - 1; j >= 1; --j)
-            ecc[std::size_t(j)] = (ecc[std::size_t(j - 1)] + p - t * g[std::size_t(j)] % p) % p;
-        ecc[0] = (p - t * g[0] % p) % p;
+        const int t = (codewords[i] + e[eccCount - 1]) % p;
+        for (int j = eccCount - 1; j >= 1; --j) {
+            const int v = e[j - 1] + p - t * gen[j] % p;  // 1 .. 2p - 1
+            e[j] = v >= p ? v - p : v;
+        }
+        e[0] = (p - t * gen[0] % p) % p;
     }
     std::vector<int> result(static_cast<std::size_t>(eccCount));
     for (int j = 0; j < eccCount; ++j)

@@ -1,16 +1,29 @@
 // QR Code model 2, versions 1 to 40.
 #include "barcode/qrcode.h"
 
+#include "barcode/bit_lines.h"
 #include "barcode/frame.h"
 #include "barcode/reedsolomon.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 
 namespace barcode {
 
 namespace {
+
+using bitlines::Bit;
+using bitlines::Count;
+using bitlines::Down;
+using bitlines::Line;
+using bitlines::SetBit;
+using bitlines::Up;
+using bitlines::operator&;
+using bitlines::operator|;
+using bitlines::operator^;
+using bitlines::operator~;
 
 int g_codePage = 1252;
 
@@ -242,31 +255,204 @@ bool MaskBit(int mask, int x, int y) {
     }
 }
 
-int LinePenalty(const std::uint8_t* line, int n) {
-    int penalty = 0;
-    // Rule 1: runs of five or more.
-    for (int i = 0; i < n;) {
-        int j = i;
-        while (j < n && line[j] == line[i])
-            ++j;
-        if (j - i >= 5)
-            penalty += j - i - 2;
-        i = j;
-    }
-    // Rule 3: 1:1:3:1:1 finder-like patterns with light space around.
-    static constexpr std::uint8_t kPattern[7] = {1, 0, 1, 1, 1, 0, 1};
-    auto light = [&](int i) { return i < 0 || i >= n || line[i] == 0; };
-    for (int p = 0; p + 7 <= n; ++p) {
-        if (!std::equal(kPattern, kPattern + 7, line + p))
-            continue;
-        if (!light(p - 1) || !light(p + 7))
-            continue;
-        const bool left4 = light(p - 2) && light(p - 3) && light(p - 4);
-        const bool right4 = light(p + 8) && light(p + 9) && light(p + 10);
-        if (left4 || right4)
-            penalty += 40;
-    }
+// Mask scoring on whole lines: a row or a column of the matrix is a string
+// of bits, module i at bit i + kLinePad counted from the low end of word 0
+// (dark = 1), with at least kLinePad light bits on either side, so that the
+// rules below are word-wide shifts and masks instead of a walk over modules.
+constexpr int kLinePad = 4;
+constexpr int kMaxLineWords = 3;  // 177 modules and both pads
+
+// Rules 1 and 3 of one line; `valid` marks the modules of the line.
+template <int W>
+int LinePenalty(const Line<W>& dark, const Line<W>& valid) {
+    // Rule 1: a run of five or more (L modules) scores L - 2. `five` marks
+    // every module that starts five equal ones: L - 4 of them per run, in one
+    // group per run.
+    const Line<W> same = ~(dark ^ Down(dark, 1)) & valid & Down(valid, 1);
+    const Line<W> five = same & Down(same, 1) & Down(same, 2) & Down(same, 3);
+    int penalty = Count(five) + 2 * Count(five & ~Up(five, 1));
+    // Rule 3: dark-light-dark-dark-dark-light-dark with a light module
+    // before and after it and three more light ones on at least one side
+    // (the outside counts as light).
+    const Line<W> light = ~dark;
+    const Line<W> core = dark & Down(light, 1) & Down(dark, 2) & Down(dark, 3) & Down(dark, 4) &
+                         Down(light, 5) & Down(dark, 6) & Up(light, 1) & Down(light, 7);
+    const Line<W> before = Up(light, 2) & Up(light, 3) & Up(light, 4);
+    const Line<W> after = Down(light, 8) & Down(light, 9) & Down(light, 10);
+    penalty += 40 * Count(core & (before | after));
     return penalty;
+}
+
+// Penalty of a matrix given as n rows and the same matrix as n columns.
+template <int W>
+int MatrixPenalty(const Line<W>* rows, const Line<W>* cols, int n) {
+    Line<W> valid{};
+    for (int i = 0; i < n; ++i)
+        SetBit(valid, i + kLinePad, true);
+    int penalty = 0;
+    int dark = 0;
+    for (int i = 0; i < n; ++i) {
+        penalty += LinePenalty(rows[i], valid) + LinePenalty(cols[i], valid);
+        dark += Count(rows[i]);
+    }
+    // Rule 2: 2 x 2 blocks of one colour.
+    for (int y = 0; y + 1 < n; ++y) {
+        const Line<W> vertical = ~(rows[y] ^ rows[y + 1]) & valid;
+        const Line<W> horizontal = ~(rows[y] ^ Down(rows[y], 1));
+        penalty += 3 * Count(vertical & Down(vertical, 1) & horizontal);
+    }
+    // Rule 4: balance of light and dark.
+    const int l = (n * n - dark) * 100 / (n * n);
+    penalty += 10 * (std::abs(50 - l) / 5);
+    return penalty;
+}
+
+template <int W>
+int BytePenalty(const std::uint8_t* dark, int n) {
+    std::vector<Line<W>> rows(static_cast<std::size_t>(n), Line<W>{});
+    std::vector<Line<W>> cols(static_cast<std::size_t>(n), Line<W>{});
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            if (dark[std::size_t(y) * n + x]) {
+                SetBit(rows[std::size_t(y)], x + kLinePad, true);
+                SetBit(cols[std::size_t(x)], y + kLinePad, true);
+            }
+    return MatrixPenalty(rows.data(), cols.data(), n);
+}
+
+// Mask patterns as lines: row y of mask m is kMaskLines.row[m][y % 12] (the
+// patterns repeat every 12 modules both ways) and column x is
+// kMaskLines.col[m][x % 12].
+struct MaskLines {
+    Line<kMaxLineWords> row[8][12];
+    Line<kMaxLineWords> col[8][12];
+};
+
+const MaskLines& QrMaskLines() {
+    static const MaskLines lines = [] {
+        MaskLines t{};
+        for (int m = 0; m < 8; ++m)
+            for (int k = 0; k < 12; ++k)
+                for (int i = 0; i + kLinePad < 64 * kMaxLineWords; ++i) {
+                    SetBit(t.row[m][k], i + kLinePad, MaskBit(m, i, k));
+                    SetBit(t.col[m][k], i + kLinePad, MaskBit(m, k, i));
+                }
+        return t;
+    }();
+    return lines;
+}
+
+// Modules of the format information, in DrawFormat's order: bit i of the
+// format word goes to both places of entry i.
+struct FormatPlace {
+    int x1, y1, x2, y2;
+};
+
+std::array<FormatPlace, 15> FormatPlaces(int n) {
+    std::array<FormatPlace, 15> p{};
+    for (int i = 0; i < 15; ++i) {
+        int x1, y1, x2, y2;
+        if (i <= 5) {
+            x1 = 8;
+            y1 = i;
+        } else if (i == 6) {
+            x1 = 8;
+            y1 = 7;
+        } else if (i == 7) {
+            x1 = 8;
+            y1 = 8;
+        } else if (i == 8) {
+            x1 = 7;
+            y1 = 8;
+        } else {
+            x1 = 14 - i;
+            y1 = 8;
+        }
+        if (i < 8) {
+            x2 = n - 1 - i;
+            y2 = 8;
+        } else {
+            x2 = 8;
+            y2 = n - 15 + i;
+        }
+        p[std::size_t(i)] = {x1, y1, x2, y2};
+    }
+    return p;
+}
+
+// Scores the eight masks over the matrix held as lines and returns the
+// chosen one (lowest penalty, the lower mask on a tie) with the masked rows
+// of it in `best`.
+template <int W>
+int ChooseMask(const Matrix& m, const std::vector<std::uint8_t>& dataBit, int level,
+               int penalties[8], std::vector<std::uint8_t>& out) {
+    const int n = m.n;
+    const std::size_t count = std::size_t(n);
+    std::vector<Line<W>> data(4 * count, Line<W>{});  // data rows, data columns,
+    std::vector<Line<W>> open(4 * count, Line<W>{});  // non-function, fixed dark
+    Line<W>* dataRow = data.data();
+    Line<W>* dataCol = dataRow + count;
+    Line<W>* fixedRow = dataCol + count;
+    Line<W>* fixedCol = fixedRow + count;
+    Line<W>* openRow = open.data();
+    Line<W>* openCol = openRow + count;
+    Line<W>* rows = openCol + count;
+    Line<W>* cols = rows + count;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const std::size_t i = std::size_t(y) * count + std::size_t(x);
+            if (m.func[i]) {
+                if (m.dark[i]) {
+                    SetBit(fixedRow[y], x + kLinePad, true);
+                    SetBit(fixedCol[x], y + kLinePad, true);
+                }
+            } else {
+                SetBit(openRow[y], x + kLinePad, true);
+                SetBit(openCol[x], y + kLinePad, true);
+                if (dataBit[i]) {
+                    SetBit(dataRow[y], x + kLinePad, true);
+                    SetBit(dataCol[x], y + kLinePad, true);
+                }
+            }
+        }
+    const MaskLines& masks = QrMaskLines();
+    const std::array<FormatPlace, 15> places = FormatPlaces(n);
+    auto build = [&](int mask) {
+        for (int i = 0; i < n; ++i) {
+            const Line<kMaxLineWords>& mr = masks.row[mask][i % 12];
+            const Line<kMaxLineWords>& mc = masks.col[mask][i % 12];
+            for (int j = 0; j < W; ++j) {
+                rows[i].w[j] = ((dataRow[i].w[j] ^ mr.w[j]) & openRow[i].w[j]) | fixedRow[i].w[j];
+                cols[i].w[j] = ((dataCol[i].w[j] ^ mc.w[j]) & openCol[i].w[j]) | fixedCol[i].w[j];
+            }
+        }
+        const int bits = FormatBits(level, mask);
+        for (int i = 0; i < 15; ++i) {
+            const bool on = ((bits >> i) & 1) != 0;
+            const FormatPlace& p = places[std::size_t(i)];
+            SetBit(rows[p.y1], p.x1 + kLinePad, on);
+            SetBit(cols[p.x1], p.y1 + kLinePad, on);
+            SetBit(rows[p.y2], p.x2 + kLinePad, on);
+            SetBit(cols[p.x2], p.y2 + kLinePad, on);
+        }
+    };
+    int bestMask = 0;
+    int bestPenalty = 0;
+    for (int mask = 0; mask < 8; ++mask) {
+        build(mask);
+        const int p = MatrixPenalty(rows, cols, n);
+        penalties[mask] = p;
+        if (mask == 0 || p < bestPenalty) {
+            bestPenalty = p;
+            bestMask = mask;
+        }
+    }
+    build(bestMask);
+    out.assign(count * count, 0);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            out[std::size_t(y) * count + std::size_t(x)] = Bit(rows[y], x + kLinePad) ? 1 : 0;
+    return bestMask;
 }
 
 }  // namespace
@@ -455,30 +641,13 @@ bool SplitQrSegments(const std::uint8_t* data, int length, int group, bool kanji
 }
 
 int QrMaskPenalty(const std::uint8_t* dark, int n) {
-    int penalty = 0;
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(n));
-    for (int y = 0; y < n; ++y)
-        penalty += LinePenalty(dark + std::size_t(y) * n, n);
-    for (int x = 0; x < n; ++x) {
-        for (int y = 0; y < n; ++y)
-            line[std::size_t(y)] = dark[std::size_t(y) * n + x];
-        penalty += LinePenalty(line.data(), n);
-    }
-    // Rule 2: 2 x 2 blocks of one colour.
-    for (int y = 0; y + 1 < n; ++y)
-        for (int x = 0; x + 1 < n; ++x) {
-            const std::uint8_t c = dark[std::size_t(y) * n + x];
-            if (c == dark[std::size_t(y) * n + x + 1] && c == dark[std::size_t(y + 1) * n + x] &&
-                c == dark[std::size_t(y + 1) * n + x + 1])
-                penalty += 3;
-        }
-    // Rule 4: balance of light and dark.
-    int lightCount = 0;
-    for (int i = 0; i < n * n; ++i)
-        lightCount += dark[std::size_t(i)] == 0;
-    const int l = lightCount * 100 / (n * n);
-    penalty += 10 * (std::abs(50 - l) / 5);
-    return penalty;
+    if (!dark || n < 1 || n > 177)
+        return -1;
+    if (n + 2 * kLinePad <= 64)
+        return BytePenalty<1>(dark, n);
+    if (n + 2 * kLinePad <= 128)
+        return BytePenalty<2>(dark, n);
+    return BytePenalty<3>(dark, n);
 }
 
 MonoBitmap EncodeQr(const std::uint8_t* data, int length, int level, int module, int rotation,
@@ -585,29 +754,11 @@ MonoBitmap EncodeQr(const std::uint8_t* data, int length, int level, int module,
     }
 
     // Mask choice: lowest penalty, the lower mask on a tie.
-    std::vector<std::uint8_t> trial(std::size_t(n) * n);
-    auto apply = [&](int mask, std::vector<std::uint8_t>& out) {
-        DrawFormat(m, level, mask);
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                const std::size_t i = std::size_t(y) * n + x;
-                out[i] = m.func[i] ? m.dark[i]
-                                   : std::uint8_t(dataBit[i] ^ (MaskBit(mask, x, y) ? 1 : 0));
-            }
-    };
-    int bestMask = 0;
-    int bestPenalty = 0;
+    std::vector<std::uint8_t> trial;
     int penalties[8] = {};
-    for (int mask = 0; mask < 8; ++mask) {
-        apply(mask, trial);
-        const int p = QrMaskPenalty(trial.data(), n);
-        penalties[mask] = p;
-        if (mask == 0 || p < bestPenalty) {
-            bestPenalty = p;
-            bestMask = mask;
-        }
-    }
-    apply(bestMask, trial);
+    const int bestMask = n + 2 * kLinePad <= 64    ? ChooseMask<1>(m, dataBit, level, penalties, trial)
+                         : n + 2 * kLinePad <= 128 ? ChooseMask<2>(m, dataBit, level, penalties, trial)
+                                                   : ChooseMask<3>(m, dataBit, level, penalties, trial);
 
     // Bitmap.
     MonoBitmap bmp = DrawModuleMatrix(call, trial.data(), n, module, reduction);

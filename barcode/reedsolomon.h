@@ -24,6 +24,8 @@ public:
 
     int exp(int power) const;                       // alpha^power, any power >= 0
     int log(int value) const { return log_[value]; }  // value != 0
+    // alpha^(a + b) for logarithms 0 <= a, b < size - 1, without a division.
+    int expOfSum(int a, int b) const { return exp_[std::size_t(a + b)]; }
     int multiply(int a, int b) const;
     int inverse(int a) const;                       // a != 0
 

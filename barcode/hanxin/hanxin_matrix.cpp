@@ -2,6 +2,8 @@
 // placement, masking and the C entry points.
 #include "barcode/hanxin/hanxin.h"
 
+#include "barcode/bit_lines.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -203,33 +205,60 @@ bool MaskInverts(int mask, int r, int c) {
 
 namespace {
 
-// Penalty of one row or column given as a module accessor.
-template <typename At>
-int LinePenalty(int n, At at) {
-    int penalty = 0;
-    // Runs of one colour, 4 per module from three modules on.
-    int run = 0;
-    for (int k = 0; k < n; ++k) {
-        run = (k > 0 && at(k) == at(k - 1)) ? run + 1 : 1;
-        if (k + 1 == n || at(k + 1) != at(k))
-            if (run >= 3)
-                penalty += 4 * run;
-    }
+using barcode::bitlines::Count;
+using barcode::bitlines::Down;
+using barcode::bitlines::Line;
+using barcode::bitlines::SetBit;
+using barcode::bitlines::Up;
+using barcode::bitlines::operator&;
+using barcode::bitlines::operator|;
+using barcode::bitlines::operator^;
+using barcode::bitlines::operator~;
+
+// Module k of a line sits at bit k + kPad, with light bits on either side
+// that stand for the outside of the symbol.
+constexpr int kPad = 4;
+
+// Penalty of one row or column (dark = 1); `valid` marks its modules.
+template <int W>
+int LinePenalty(const Line<W>& dark, const Line<W>& valid) {
+    // Runs of one colour, 4 per module from three modules on: `three` marks
+    // each module that starts three equal ones, L - 2 of them in one group
+    // per run of L.
+    const Line<W> same = ~(dark ^ Down(dark, 1)) & valid & Down(valid, 1);
+    const Line<W> three = same & Down(same, 1);
+    int penalty = 4 * (Count(three) + 2 * Count(three & ~Up(three, 1)));
     // Finder-like sequences dark-light-dark-light-dark at 1:1:1:1:3
     // (1010111) or 3:1:1:1:1 (1110101) modules, with three light modules
     // before or after them; the symbol edge counts as light.
-    auto light = [&](int from, int to) {
-        for (int k = from < 0 ? 0 : from; k <= to && k < n; ++k)
-            if (at(k))
-                return false;
-        return true;
-    };
-    for (int k = 0; k + 7 <= n; ++k) {
-        const bool core = at(k) && !at(k + 3) && at(k + 2) && at(k + 4) && at(k + 6) &&
-                          at(k + 1) != at(k + 5);
-        if (core && (light(k - 3, k - 1) || light(k + 7, k + 9)))
-            penalty += 50;
+    const Line<W> light = ~dark;
+    const Line<W> core = dark & Down(dark, 2) & Down(light, 3) & Down(dark, 4) & Down(dark, 6) &
+                         (Down(dark, 1) ^ Down(dark, 5));
+    const Line<W> before = Up(light, 1) & Up(light, 2) & Up(light, 3);
+    const Line<W> after = Down(light, 7) & Down(light, 8) & Down(light, 9);
+    penalty += 50 * Count(core & (before | after));
+    return penalty;
+}
+
+template <int W>
+int MatrixPenalty(const std::vector<std::uint8_t>& matrix, int side) {
+    const std::size_t n = std::size_t(side);
+    std::vector<Line<W>> rows(n, Line<W>{});
+    std::vector<Line<W>> cols(n, Line<W>{});
+    for (std::size_t r = 0; r < n; ++r) {
+        const std::uint8_t* m = matrix.data() + r * n;
+        for (std::size_t c = 0; c < n; ++c)
+            if (m[c] & kDark) {
+                SetBit(rows[r], int(c) + kPad, true);
+                SetBit(cols[c], int(r) + kPad, true);
+            }
     }
+    Line<W> valid{};
+    for (int k = 0; k < side; ++k)
+        SetBit(valid, k + kPad, true);
+    int penalty = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        penalty += LinePenalty(rows[k], valid) + LinePenalty(cols[k], valid);
     return penalty;
 }
 
@@ -238,16 +267,16 @@ int LinePenalty(int n, At at) {
 int MaskPenalty(const std::vector<std::uint8_t>& matrix, int side) {
     if (side <= 0 || matrix.size() != std::size_t(side) * std::size_t(side))
         return 0;
-    int penalty = 0;
-    for (int r = 0; r < side; ++r)
-        penalty += LinePenalty(side, [&](int k) {
-            return (matrix[std::size_t(r) * std::size_t(side) + std::size_t(k)] & kDark) != 0;
-        });
-    for (int c = 0; c < side; ++c)
-        penalty += LinePenalty(side, [&](int k) {
-            return (matrix[std::size_t(k) * std::size_t(side) + std::size_t(c)] & kDark) != 0;
-        });
-    return penalty;
+    const int bits = side + 2 * kPad;
+    if (bits <= 64)
+        return MatrixPenalty<1>(matrix, side);
+    if (bits <= 128)
+        return MatrixPenalty<2>(matrix, side);
+    if (bits <= 192)
+        return MatrixPenalty<3>(matrix, side);
+    if (bits <= 256)
+        return MatrixPenalty<4>(matrix, side);
+    return -1;
 }
 
 namespace {

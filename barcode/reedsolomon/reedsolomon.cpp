@@ -71,10 +71,12 @@ void ReedSolomonEncoder::encodeImpl(const T* data, int count, T* ecc) const {
         if (factor == 0)
             continue;
         const int lf = field_.log(factor);
+        const int* genLog = genLog_.data() + 1;
+        int* r = rem.data();
         for (int j = 0; j < n; ++j) {
-            const int g = genLog_[std::size_t(j + 1)];
+            const int g = genLog[j];
             if (g >= 0)
-                rem[std::size_t(j)] ^= field_.exp(g + lf);
+                r[j] ^= field_.expOfSum(g, lf);
         }
     }
     for (int j = 0; j < n; ++j)

@@ -418,6 +418,9 @@ Variant Engine::Impl::CallBuiltin(int id, std::vector<Variant>& a) {
     return std::min(i, s.size());
   };
   auto strArg = [&](size_t i) { return Str(a[i]); };
+  // The text of an argument for a function that makes its result from it:
+  // the arguments are the call's own values, so a string one is taken over.
+  auto takeStr = [&](size_t i) { return a[i].IsString() ? std::move(a[i].s) : Str(a[i]); };
   auto checkLen = [&](size_t n) {
     if (n > kMaxStringBytes) Raise(14);
     Charge(n);
@@ -474,20 +477,20 @@ Variant Engine::Impl::CallBuiltin(int id, std::vector<Variant>& a) {
     // ---- strings ----
     case bLeft: {
       if (a[0].IsNull()) return Variant::Null();
-      std::string s = strArg(0);
+      std::string s = takeStr(0);
       size_t n = size_t(NonNegative(a[1]));
       return Variant::Str(s.substr(0, floorB(s, n)));
     }
     case bRight: {
       if (a[0].IsNull()) return Variant::Null();
-      std::string s = strArg(0);
+      std::string s = takeStr(0);
       size_t n = size_t(NonNegative(a[1]));
       size_t start = n >= s.size() ? 0 : ceilB(s, s.size() - n);
       return Variant::Str(s.substr(start));
     }
     case bMid: {
       if (a[0].IsNull()) return Variant::Null();
-      std::string s = strArg(0);
+      std::string s = takeStr(0);
       int32_t start = ToLong(a[1]);
       if (start < 1) Raise(5);
       size_t b = ceilB(s, size_t(start) - 1);
@@ -565,7 +568,7 @@ Variant Engine::Impl::CallBuiltin(int id, std::vector<Variant>& a) {
     case bLTrim:
     case bRTrim: {
       if (a[0].IsNull()) return Variant::Null();
-      std::string s = strArg(0);
+      std::string s = takeStr(0);
       size_t b = 0, e = s.size();
       if (id != bRTrim)
         while (b < e && s[b] == ' ') ++b;
@@ -576,7 +579,7 @@ Variant Engine::Impl::CallBuiltin(int id, std::vector<Variant>& a) {
     case bUCase:
     case bLCase: {
       if (a[0].IsNull()) return Variant::Null();
-      std::string s = strArg(0);
+      std::string s = takeStr(0);
       for (size_t i = 0; i < s.size(); ++i) {
         if (IsLead((unsigned char)s[i]) && i + 1 < s.size()) {
           ++i;  // leave both bytes of a double-byte character alone
@@ -628,7 +631,7 @@ Variant Engine::Impl::CallBuiltin(int id, std::vector<Variant>& a) {
     }
     case bSplit: {
       if (a[0].IsNull()) return Variant::Null();
-      std::string s = strArg(0);
+      std::string s = takeStr(0);
       std::string delim = Given(a, 1) ? strArg(1) : std::string(" ");
       int32_t count = Given(a, 2) ? ToLong(a[2]) : -1;
       if (count < -1) Raise(5);
@@ -696,7 +699,7 @@ Variant Engine::Impl::CallBuiltin(int id, std::vector<Variant>& a) {
     }
     case bAsc: {
       if (a[0].IsNull()) Raise(94);
-      std::string s = strArg(0);
+      std::string s = takeStr(0);
       if (s.empty()) Raise(5);
       unsigned char b0 = (unsigned char)s[0];
       if (IsLead(b0) && s.size() >= 2)
@@ -730,6 +733,7 @@ Variant Engine::Impl::CallBuiltin(int id, std::vector<Variant>& a) {
     // ---- conversions ----
     case bCStr:
       if (a[0].type == VType::Array || a[0].type == VType::Object) Raise(13);
+      if (a[0].IsString()) return std::move(a[0]);
       return Variant::Str(Str(a[0]));
     case bCInt: return Variant::Int(ToInteger(a[0]));
     case bCLng: return Variant::Long(ToLong(a[0]));

@@ -305,10 +305,43 @@ Variant Engine::Impl::Eval(const Expr& e, Frame& f) {
   return Variant();
 }
 
+// Whether evaluating e can run script code or change a variable: a constant,
+// a local or a global variable cannot.
+bool Engine::Impl::Inert(const Expr& e) {
+  switch (e.kind) {
+    case EK::Const:
+    case EK::Local: return true;
+    case EK::Name:
+      Resolve(e);
+      return e.cache.kind == kNkGlobal || e.cache.kind == kNkConst;
+    default: return false;
+  }
+}
+
+// The value of e, read in place where e is a constant or names a variable;
+// `tmp` holds any other value.
+const Variant& Engine::Impl::ValueOf(const Expr& e, Frame& f, Variant& tmp) {
+  switch (e.kind) {
+    case EK::Const: return e.value;
+    case EK::Local: return Charged(*f.refs[e.slot]);
+    case EK::Name:
+      Resolve(e);
+      if (e.cache.kind == kNkGlobal) return Charged(globals[size_t(e.cache.index)].v);
+      if (e.cache.kind == kNkConst) return *e.cache.constant;
+      break;
+    default: break;
+  }
+  tmp = Eval(e, f);
+  return tmp;
+}
+
 Variant Engine::Impl::EvalBinary(const Expr& e, Frame& f) {
-  // Operands are evaluated left to right; Null and type rules live in the operators.
-  Variant a = Eval(*e.a, f);
-  Variant b = Eval(*e.b, f);
+  // Operands are evaluated left to right; Null and type rules live in the
+  // operators. The left one is read in place only when the right one cannot
+  // change it.
+  Variant ta, tb;
+  const Variant& a = Inert(*e.b) ? ValueOf(*e.a, f, ta) : (ta = Eval(*e.a, f), ta);
+  const Variant& b = ValueOf(*e.b, f, tb);
   errPos = e.pos;
   switch (e.op) {
     case Op::Add: {

@@ -137,6 +137,8 @@ struct Engine::Impl {
   bool Truth(const detail::Expr& e, detail::Frame& f);
   Variant EvalCall(const detail::Expr& e, detail::Frame& f);
   Variant EvalBinary(const detail::Expr& e, detail::Frame& f);
+  bool Inert(const detail::Expr& e);
+  const Variant& ValueOf(const detail::Expr& e, detail::Frame& f, Variant& tmp);
   Variant* Ref(const detail::Expr& e, detail::Frame& f, bool forWrite);
   Variant* VarRef(const detail::Expr& e, detail::Frame& f, bool forWrite);
   void Resolve(const detail::Expr& e);

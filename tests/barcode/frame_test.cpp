@@ -179,6 +179,104 @@ TEST(RotateMirrorBitmapTest, FourQuarterTurnsGiveTheOriginalBack) {
     EXPECT_TRUE(RotateMirrorBitmap(RotateMirrorBitmap(b, 0, 1), 0, 1).samePixels(b));
 }
 
+// The plain per-pixel mapping: every light source pixel is set at its place
+// in a dark target. The fast turn must give the same bytes, padding included.
+MonoBitmap TurnPixelByPixel(const MonoBitmap& b, int rotation, int mirror) {
+    const int w = b.width(), h = b.height();
+    const bool quarter = rotation == 90 || rotation == 270;
+    MonoBitmap t(quarter ? h : w, quarter ? w : h, false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (b.isDark(x, y))
+                continue;
+            int ux = x, uy = y;  // the mirror applies upright
+            if (mirror == MirrorMode::LeftToRight)
+                ux = w - 1 - x;
+            else if (mirror == MirrorMode::TopToBottom)
+                uy = h - 1 - y;
+            int tx = ux, ty = uy;  // then the turn, counter-clockwise
+            switch (rotation) {
+            case 90: tx = uy; ty = w - 1 - ux; break;
+            case 180: tx = w - 1 - ux; ty = h - 1 - uy; break;
+            case 270: tx = h - 1 - uy; ty = ux; break;
+            default: break;
+            }
+            t.setDark(tx, ty, false);
+        }
+    return t;
+}
+
+TEST(RotateMirrorBitmapTest, SameBytesAsThePixelByPixelMappingOnRandomPictures) {
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int pictures = 0;
+    for (int w = 1; w <= 75; w += (w < 20 ? 1 : 7))
+        for (int h = 1; h <= 75; h += (h < 20 ? 1 : 5)) {
+            MonoBitmap b(w, h);
+            // Random rows, copied down in runs of random length (the turn
+            // treats rows repeated over a byte band apart), random padding.
+            for (int y = 0; y < h;) {
+                std::uint8_t* r = b.row(y);
+                const int style = int(next() % 4);
+                for (int k = 0; k < b.rowBytes(); ++k)
+                    r[k] = style == 0 ? 0x00 : style == 1 ? 0xFF : std::uint8_t(next());
+                int repeat = int(next() % 4) == 0 ? 1 : int(next() % 24);
+                for (int k = 1; k <= repeat && y + k < h; ++k)
+                    std::copy(r, r + b.rowBytes(), b.row(y + k));
+                y += repeat + 1;
+            }
+            ++pictures;
+            for (int rotation : {0, 90, 180, 270})
+                for (int mirror : {0, 1, 2}) {
+                    const MonoBitmap fast = RotateMirrorBitmap(b, rotation, mirror);
+                    const MonoBitmap slow = rotation == 0 && mirror == 0
+                                                ? b
+                                                : TurnPixelByPixel(b, rotation, mirror);
+                    ASSERT_EQ(fast.width(), slow.width());
+                    ASSERT_EQ(fast.height(), slow.height());
+                    ASSERT_EQ(fast.data(), slow.data())
+                        << w << " x " << h << " turned " << rotation << " mirror " << mirror;
+                }
+        }
+    EXPECT_GT(pictures, 600);
+    // Symbols: one bar row repeated, and bars over text.
+    for (int textMode : {0, 3}) {
+        const MonoBitmap b =
+            MakeLinearBitmap(SymbologyId::Code128, "Turn 0123", 2, 0, 0, 61, 0, 0, textMode, nullptr);
+        ASSERT_FALSE(b.isNull());
+        for (int rotation : {90, 180, 270})
+            for (int mirror : {0, 1, 2})
+                EXPECT_EQ(RotateMirrorBitmap(b, rotation, mirror).data(),
+                          TurnPixelByPixel(b, rotation, mirror).data())
+                    << "text " << textMode << " turned " << rotation << " mirror " << mirror;
+    }
+}
+
+TEST(PaintModulesTest, SameBytesAsDarkeningPixelByPixel) {
+    std::uint32_t seed = 99;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        const int columns = 1 + int(next() % 40), rows = 1 + int(next() % 12);
+        const int mw = 1 + int(next() % 11), mh = 1 + int(next() % 3);
+        std::vector<std::uint8_t> dark(std::size_t(columns * rows));
+        for (auto& d : dark)
+            d = next() % 3 != 0;
+        MonoBitmap fast(columns * mw, rows * mh), slow(columns * mw, rows * mh);
+        PaintModules(fast, dark.data(), columns, rows, mw, mh);
+        for (int y = 0; y < rows * mh; ++y)
+            for (int x = 0; x < columns * mw; ++x)
+                if (dark[std::size_t((y / mh) * columns + x / mw)])
+                    slow.setDark(x, y);
+        ASSERT_EQ(fast.data(), slow.data()) << columns << "x" << rows << " modules " << mw << "x" << mh;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // ReduceBarWidth and PutBits
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -224,6 +226,165 @@ TEST(QrMask, LowestPenaltyWinsAndTiesKeepTheLowerMask) {
         }
         EXPECT_EQ(QrMaskPenalty(s.dark.data(), s.size), s.penalties[s.mask]);
     }
+}
+
+// The four penalty rules module by module, as the standard states them (the
+// finder-like rule wants a light module on both sides and four light ones on
+// at least one side, the outside counting as light).
+int ReferenceLinePenalty(const std::uint8_t* line, int n) {
+    int penalty = 0;
+    for (int i = 0; i < n;) {
+        int j = i;
+        while (j < n && line[j] == line[i])
+            ++j;
+        if (j - i >= 5)
+            penalty += j - i - 2;
+        i = j;
+    }
+    static constexpr std::uint8_t kPattern[7] = {1, 0, 1, 1, 1, 0, 1};
+    auto light = [&](int i) { return i < 0 || i >= n || line[i] == 0; };
+    for (int p = 0; p + 7 <= n; ++p) {
+        if (!std::equal(kPattern, kPattern + 7, line + p) || !light(p - 1) || !light(p + 7))
+            continue;
+        if ((light(p - 2) && light(p - 3) && light(p - 4)) ||
+            (light(p + 8) && light(p + 9) && light(p + 10)))
+            penalty += 40;
+    }
+    return penalty;
+}
+
+int ReferencePenalty(const std::vector<std::uint8_t>& dark, int n) {
+    int penalty = 0;
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(n));
+    for (int y = 0; y < n; ++y)
+        penalty += ReferenceLinePenalty(dark.data() + std::size_t(y) * n, n);
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y)
+            line[std::size_t(y)] = dark[std::size_t(y) * n + x];
+        penalty += ReferenceLinePenalty(line.data(), n);
+    }
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x) {
+            const std::uint8_t c = dark[std::size_t(y) * n + x];
+            if (c == dark[std::size_t(y) * n + x + 1] && c == dark[std::size_t(y + 1) * n + x] &&
+                c == dark[std::size_t(y + 1) * n + x + 1])
+                penalty += 3;
+        }
+    int lightCount = 0;
+    for (std::uint8_t v : dark)
+        lightCount += v == 0;
+    penalty += 10 * (std::abs(50 - lightCount * 100 / (n * n)) / 5);
+    return penalty;
+}
+
+TEST(QrMask, WordWideScoringMatchesTheModuleByModuleRulesOnRandomMatrices) {
+    std::mt19937 rng(2026);
+    for (int n = 21; n <= 177; n += 4)
+        for (int trial = 0; trial < 12; ++trial) {
+            // Noise, long runs, and finder-like stripes, at various darkness.
+            std::vector<std::uint8_t> m(std::size_t(n) * n);
+            const int style = trial % 4;
+            const unsigned density = 20 + rng() % 60;
+            for (int y = 0; y < n; ++y) {
+                std::uint8_t v = 0;
+                for (int x = 0; x < n; ++x) {
+                    std::uint8_t& d = m[std::size_t(y) * n + x];
+                    if (style == 0)
+                        d = rng() % 100 < density;
+                    else if (style == 1)
+                        d = v = rng() % 8 == 0 ? !v : v;
+                    else if (style == 2)
+                        d = (0x5D >> ((x + y / 3) % 11)) & 1;  // 1011101 and light
+                    else
+                        d = y % 7 < 3 ? std::uint8_t(rng() % 2) : m[std::size_t(y % 7) * n + x];
+                }
+            }
+            ASSERT_EQ(QrMaskPenalty(m.data(), n), ReferencePenalty(m, n)) << n << " " << trial;
+        }
+    EXPECT_EQ(QrMaskPenalty(nullptr, 21), -1);
+    EXPECT_EQ(QrMaskPenalty(std::vector<std::uint8_t>(180 * 180).data(), 180), -1);
+}
+
+// Function modules of versions 1 to 6 (one alignment pattern from version 2)
+// and the format information modules, from the standard's layout.
+bool IsFunctionModule(int version, int x, int y) {
+    const int n = 4 * version + 17;
+    if ((x < 9 && y < 9) || (x >= n - 8 && y < 9) || (x < 9 && y >= n - 8))
+        return true;  // finders, separators, format areas
+    if (x == 6 || y == 6)
+        return true;  // timing
+    const int a = n - 7;
+    return version >= 2 && std::abs(x - a) <= 2 && std::abs(y - a) <= 2;
+}
+
+bool ReferenceMaskBit(int mask, int x, int y) {
+    switch (mask) {
+    case 0: return (x + y) % 2 == 0;
+    case 1: return y % 2 == 0;
+    case 2: return x % 3 == 0;
+    case 3: return (x + y) % 3 == 0;
+    case 4: return (x / 3 + y / 2) % 2 == 0;
+    case 5: return x * y % 2 + x * y % 3 == 0;
+    case 6: return (x * y % 2 + x * y % 3) % 2 == 0;
+    default: return ((x + y) % 2 + x * y % 3) % 2 == 0;
+    }
+}
+
+void PutFormat(std::vector<std::uint8_t>& m, int n, int level, int mask) {
+    static constexpr int kLevelBits[4] = {1, 0, 3, 2};
+    const int data = (kLevelBits[level] << 3) | mask;
+    int rem = data;
+    for (int i = 0; i < 10; ++i)
+        rem = (rem << 1) ^ ((rem >> 9) * 0x537);
+    const int bits = ((data << 10) | (rem & 0x3FF)) ^ 0x5412;
+    auto put = [&](int x, int y, int i) { m[std::size_t(y) * n + x] = (bits >> i) & 1; };
+    for (int i = 0; i <= 5; ++i)
+        put(8, i, i);
+    put(8, 7, 6);
+    put(8, 8, 7);
+    put(7, 8, 8);
+    for (int i = 9; i < 15; ++i)
+        put(14 - i, 8, i);
+    for (int i = 0; i < 8; ++i)
+        put(n - 1 - i, 8, i);
+    for (int i = 8; i < 15; ++i)
+        put(8, n - 15 + i, i);
+}
+
+TEST(QrMask, EveryMaskScoresAsTheModuleByModuleRulesOnRandomSymbols) {
+    std::mt19937 rng(17);
+    int symbols = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const int level = trial % 4;
+        std::string data(std::size_t(1 + rng() % 60), ' ');
+        for (char& c : data)
+            c = char(trial % 3 == 0 ? '0' + rng() % 10 : 32 + rng() % 95);
+        QrSymbol s;
+        EncodeQr(reinterpret_cast<const std::uint8_t*>(data.data()), int(data.size()), level, 1,
+                 0, 0, 0, nullptr, &s);
+        if (s.version < 1 || s.version > 6)
+            continue;
+        ++symbols;
+        const int n = s.size;
+        ASSERT_EQ(ReferencePenalty(s.dark, n), s.penalties[s.mask]);
+        int best = 0;
+        for (int mask = 0; mask < 8; ++mask) {
+            // The same data under another mask.
+            std::vector<std::uint8_t> other = s.dark;
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                    if (!IsFunctionModule(s.version, x, y))
+                        other[std::size_t(y) * n + x] ^=
+                            ReferenceMaskBit(s.mask, x, y) ^ ReferenceMaskBit(mask, x, y);
+            PutFormat(other, n, level, mask);
+            const int p = ReferencePenalty(other, n);
+            ASSERT_EQ(s.penalties[mask], p) << data << " level " << level << " mask " << mask;
+            if (p < s.penalties[best])
+                best = mask;
+        }
+        EXPECT_EQ(s.mask, best) << data;
+    }
+    EXPECT_GT(symbols, 250);
 }
 
 TEST(QrMask, PenaltyRulesOnPlainMatrices) {

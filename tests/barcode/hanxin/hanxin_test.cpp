@@ -648,6 +648,82 @@ TEST(HanXinSymbol, PenaltyChoosesTheMask) {
     EXPECT_GE(MaskPenalty(m, 7), 4 * 50);
 }
 
+// The penalty module by module, as the rules read: runs of three or more
+// score 4 per module, a finder-like 1:1:1:1:3 or 3:1:1:1:1 sequence with
+// three light modules (or the edge) before or after it scores 50.
+int ReferenceLinePenalty(const std::vector<bool>& line) {
+    const int n = int(line.size());
+    int penalty = 0;
+    for (int i = 0; i < n;) {
+        int j = i;
+        while (j < n && line[std::size_t(j)] == line[std::size_t(i)])
+            ++j;
+        if (j - i >= 3)
+            penalty += 4 * (j - i);
+        i = j;
+    }
+    auto at = [&](int k) { return k >= 0 && k < n && line[std::size_t(k)]; };
+    auto light = [&](int from, int to) {
+        for (int k = from; k <= to; ++k)
+            if (at(k))
+                return false;
+        return true;
+    };
+    for (int k = 0; k + 7 <= n; ++k) {
+        const bool a = at(k) && !at(k + 1) && at(k + 2) && !at(k + 3) && at(k + 4) && at(k + 5) &&
+                       at(k + 6);
+        const bool b = at(k) && at(k + 1) && at(k + 2) && !at(k + 3) && at(k + 4) && !at(k + 5) &&
+                       at(k + 6);
+        if ((a || b) && (light(k - 3, k - 1) || light(k + 7, k + 9)))
+            penalty += 50;
+    }
+    return penalty;
+}
+
+int ReferencePenalty(const std::vector<std::uint8_t>& m, int n) {
+    int penalty = 0;
+    for (int r = 0; r < n; ++r) {
+        std::vector<bool> row, col;
+        for (int k = 0; k < n; ++k) {
+            row.push_back(m[std::size_t(r * n + k)] & kDark);
+            col.push_back(m[std::size_t(k * n + r)] & kDark);
+        }
+        penalty += ReferenceLinePenalty(row) + ReferenceLinePenalty(col);
+    }
+    return penalty;
+}
+
+TEST(HanXinSymbol, WordWidePenaltyMatchesTheModuleByModuleRules) {
+    std::mt19937 rng(84);
+    for (int version = 1; version <= 84; version += 3)
+        for (int trial = 0; trial < 6; ++trial) {
+            const int n = 21 + 2 * version;
+            std::vector<std::uint8_t> m(std::size_t(n * n));
+            const unsigned density = 20 + rng() % 60;
+            for (int r = 0; r < n; ++r)
+                for (int c = 0; c < n; ++c) {
+                    std::uint8_t v = 0;
+                    switch (trial % 3) {
+                    case 0: v = rng() % 100 < density; break;
+                    case 1: v = (0x5D7 >> ((c + r / 2) % 13)) & 1; break;  // finder-like
+                    default: v = (c / (1 + rng() % 4) + r) % 2; break;
+                    }
+                    m[std::size_t(r * n + c)] = std::uint8_t(v | (rng() % 4 == 0 ? kFunction : 0));
+                }
+            ASSERT_EQ(MaskPenalty(m, n), ReferencePenalty(m, n)) << "version " << version;
+        }
+    // Every mask of real symbols.
+    for (int length = 1; length <= 120; length += 7) {
+        std::string data(std::size_t(length), ' ');
+        for (char& ch : data)
+            ch = char(32 + rng() % 95);
+        for (int mask = 0; mask < 4; ++mask) {
+            const Symbol s = MakeSymbol(data.c_str(), 1 + length % 4, 0, mask);
+            ASSERT_EQ(MaskPenalty(s.modules, s.side), ReferencePenalty(s.modules, s.side));
+        }
+    }
+}
+
 // The rules of the penalty, on matrices whose rows (or columns) all repeat
 // one pattern; columns (or rows) are then runs over the whole side.
 TEST(HanXinSymbol, PenaltyRules) {
