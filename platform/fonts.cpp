@@ -35,6 +35,7 @@
 namespace {
 
 std::atomic<int> g_fontFilesOpened{0};
+std::atomic<int> g_fontSetupGeneration{0};
 
 struct CodePageBit {
     int bit;  // 0-31 in range 1, 32-63 in range 2
@@ -451,6 +452,16 @@ std::string FontFaceCachePath()
     return base + "/mervantix/fontfaces";
 }
 
+int FontSetupGeneration()
+{
+    return g_fontSetupGeneration.load(std::memory_order_acquire);
+}
+
+void NoteFontSetupChanged()
+{
+    g_fontSetupGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
 int FontFilesOpened()
 {
     return g_fontFilesOpened.load(std::memory_order_relaxed);
@@ -685,6 +696,7 @@ void RefreshFontFaces()
     FaceCache().clear();
     FcConfigBuildFonts(nullptr);
     Aliases() = AliasState();
+    NoteFontSetupChanged();
 }
 
 bool RegisterApplicationFonts()
@@ -699,6 +711,7 @@ bool RegisterApplicationFonts()
             QFont::removeSubstitutions(name);
             QFont::insertSubstitution(name, QString::fromStdString(s.family[a]));
             s.registered[a] = s.family[a];
+            NoteFontSetupChanged();
         }
     }
     return !s.family[0].empty();
@@ -744,8 +757,25 @@ TEXTMETRIC ScreenFontMetrics(const LOGFONT& font)
     if (!QGuiApplication::instance())
         return tm;
     RegisterApplicationFonts();
+    struct Kept {
+        LOGFONT font;
+        int codePage;
+        TEXTMETRIC tm;
+    };
+    thread_local std::vector<Kept> kept;
+    thread_local int generation = -1;
+    if (generation != FontSetupGeneration() || kept.size() > 256) {
+        kept.clear();
+        generation = FontSetupGeneration();
+    }
+    const int codePage = GetSystemCodePage();
+    for (const Kept& k : kept)
+        if (k.codePage == codePage && k.font == font)
+            return k.tm;
     static QImage screen(1, 1, QImage::Format_RGB32);
     DeviceContext dc(&screen, 96, 96);
     dc.SelectFont(font);
-    return dc.GetTextMetrics();
+    tm = dc.GetTextMetrics();
+    kept.push_back({font, codePage, tm});
+    return tm;
 }

@@ -159,5 +159,6 @@ std::string ResolveFontFamily(const std::string& faceName);
 // ---- Metrics of a logical font in device units ----
 // What a screen context reports for a LOGFONT in device pixels: the average
 // character width (OS/2 xAvgCharWidth scaled to the em, as GDI reports it),
-// height, ascent and descent.
+// height, ascent and descent. Kept per thread and font while the font setup
+// stays the same.
 TEXTMETRIC ScreenFontMetrics(const LOGFONT& font);
