@@ -20,11 +20,11 @@
 #include <QTemporaryDir>
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <future>
@@ -124,15 +124,13 @@ Run Spawn(const std::vector<std::string>& argv, ByteSink& sink)
     if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
         return r;
     int status = 0;
-    rusage use{};
-    wait4(pid, &status, 0, &use);
+    waitpid(pid, &status, 0);
     const Clock::time_point ended = Clock::now();
     const Clock::time_point at = arrived.get();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == Clock::time_point{})
         return r;
     r.ms = std::chrono::duration<double, std::milli>(std::max(at, ended) - start).count();
     r.tailMs = std::chrono::duration<double, std::milli>(ended - at).count();
-    r.peakKb = use.ru_maxrss;
     r.bytes = sink.Documents().front().size();
     return r;
 }
@@ -158,7 +156,18 @@ struct Bench {
         const std::string label = Path("bench" + std::to_string(quantity) + ".mxd");
         if (!WriteLabel(label, quantity))
             return {};
-        return Spawn({MX_APP_BINARY, "-p", label}, sink);
+        // MX_BENCH_QUANTITY runs one print of that many labels only;
+        // MX_BENCH_WRAPPER (e.g. "heaptrack") runs the designer under a tool.
+        if (const char* wrap = std::getenv("MX_BENCH_WRAPPER"); wrap && *wrap)
+            return Spawn({wrap, MX_APP_BINARY, "-p", label}, sink);
+        // The peak resident size comes from time(1): a process spawned from
+        // this one would count this one's size as its own.
+        const std::string peakFile = Path("peak.txt");
+        Run r = Spawn({"/usr/bin/time", "-f", "%M", "-o", peakFile, MX_APP_BINARY, "-p", label}, sink);
+        std::ifstream in(peakFile);
+        long kb = 0;
+        r.peakKb = in >> kb ? kb : 0;
+        return r;
     }
     // The bytes of the last designer run, piped to lp.
     Run Generator(const std::string& bytes)
@@ -175,6 +184,14 @@ void BM_PrintRoad(benchmark::State& state)
     std::string error;
     if (!b.Start(&error)) {
         state.SkipWithError(("no private cupsd: " + error).c_str());
+        return;
+    }
+    if (const char* q = std::getenv("MX_BENCH_QUANTITY"); q && std::atoi(q) > 0) {
+        for (auto _ : state) {
+            const Run r = b.Designer(std::atoi(q));
+            state.counters["ms"] = r.ms;
+            state.counters["peak kB"] = double(r.peakKb);
+        }
         return;
     }
     for (auto _ : state) {
