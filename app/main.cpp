@@ -78,16 +78,23 @@ int main(int argc, char** argv)
 
     // "--screenshot FILE": answer every message box unseen, save the main
     // window's picture once started, and end (for documentation pictures).
+    // "--quit-when-shown": answer every message box unseen and end as soon
+    // as the main window is up and the event loop runs (for timing the start).
     std::vector<std::string> args;
     QString screenshot;
+    bool quitWhenShown = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--quit-when-shown") {
+            quitWhenShown = true;
+            continue;
+        }
         if (std::string(argv[i]) == "--screenshot" && i + 1 < argc) {
             screenshot = QString::fromLocal8Bit(argv[++i]);
             continue;
         }
         args.emplace_back(argv[i]);
     }
-    if (!screenshot.isEmpty())
+    if (!screenshot.isEmpty() || quitWhenShown)
         SetMessageBoxHandler([](const std::string&, unsigned type, const std::string&) {
             return DefaultMessageBoxAnswer(type);
         });
@@ -128,6 +135,8 @@ int main(int argc, char** argv)
             QCoreApplication::exit(saved ? 0 : 1);
         });
     }
+    if (quitWhenShown)
+        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
     const int rc = app.exec();
     designer.ExitInstance();
     return rc;

@@ -64,6 +64,7 @@ void CQtPrintStatusUi::Begin(const std::string& title, const std::string& printe
     m_strTitle = title;
     m_strPrinter = printer;
     m_strPort = port;
+    m_lastPageShown = m_lastPump = Clock::time_point{};
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     if (m_pMainWindow)
@@ -77,20 +78,43 @@ void CQtPrintStatusUi::Begin(const std::string& title, const std::string& printe
 
 void CQtPrintStatusUi::SetPageText(const std::string& text)
 {
-    if (m_pDialog)
-        m_pDialog->SetPageText(text);
+    if (!m_pDialog)
+        return;
+    m_strPendingPage = text;
+    m_bPagePending = true;
+    ShowPendingPageText(false);
+}
+
+void CQtPrintStatusUi::ShowPendingPageText(bool now)
+{
+    if (!m_bPagePending || !m_pDialog)
+        return;
+    const Clock::time_point t = Clock::now();
+    if (!now && t - m_lastPageShown < std::chrono::milliseconds(kPageLineIntervalMs))
+        return;
+    m_pDialog->SetPageText(m_strPendingPage);
+    m_bPagePending = false;
+    m_lastPageShown = t;
 }
 
 bool CQtPrintStatusUi::PumpMessages()
 {
     if (!QCoreApplication::instance() || QCoreApplication::closingDown())
         return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ShowPendingPageText(false);
+    const Clock::time_point t = Clock::now();
+    if (t - m_lastPump >= std::chrono::milliseconds(kPumpIntervalMs)) {
+        m_lastPump = t;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     return !QCoreApplication::closingDown();
 }
 
 void CQtPrintStatusUi::End()
 {
+    // The dialog goes with the newest page line on it.
+    ShowPendingPageText(true);
+    m_bPagePending = false;
     if (m_pMainWindow)
         m_pMainWindow->setEnabled(true);
     if (m_pDialog) {
@@ -131,8 +155,7 @@ bool CQtPrintStatusUi::ShowWait(const SpoolerWaitNotice& notice)
             Begin(title, printer, port);
             m_bWaitShown = m_pDialog != nullptr;
         }
-        if (m_pDialog)
-            m_pDialog->SetPageText(line);
+        SetPageText(line);
     }
     PumpMessages();
     return !IsUserAbort();

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <chrono>
+
 class QLabel;
 class QPushButton;
 
@@ -35,7 +37,10 @@ private:
 };
 
 // The engine's status interface over that dialog, with the main window
-// disabled while the job runs.
+// disabled while the job runs. However fast labels go out, the page line
+// changes at most ten times a second (a newer text waits for its turn and
+// is shown when the job ends), and waiting events are handled at most a
+// hundred times a second.
 class CQtPrintStatusUi : public PrintStatusUi {
 public:
     // `mainWindow` may be null (a run without a window).
@@ -55,11 +60,21 @@ public:
     // the error output, once per new text. False when Cancel was pressed.
     bool ShowWait(const SpoolerWaitNotice& notice);
 
+    static constexpr int kPageLineIntervalMs = 100;
+    static constexpr int kPumpIntervalMs = 10;
+
 private:
+    using Clock = std::chrono::steady_clock;
+    void ShowPendingPageText(bool now);
+
     QPointer<QWidget> m_pMainWindow;
     QPointer<CPrintStatusDlg> m_pDialog;
     std::string m_strTitle, m_strPrinter, m_strPort;  // the texts of the last Begin
     bool m_bWaiting = false;     // a wait notice came since the last end of a wait
     bool m_bWaitShown = false;   // the dialog was opened again for the wait
     std::string m_strLastProblem;
+    std::string m_strPendingPage;   // the newest page line, not shown yet
+    bool m_bPagePending = false;
+    Clock::time_point m_lastPageShown{};
+    Clock::time_point m_lastPump{};
 };

@@ -9,20 +9,50 @@
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <vector>
 
 namespace {
 std::atomic<int> g_codePage{1252};
 
-struct Iconv {
-    iconv_t cd;
-    explicit Iconv(const std::string& to, const std::string& from) : cd(iconv_open(to.c_str(), from.c_str())) {}
-    ~Iconv()
+// iconv descriptors are costly to open (the converter tables are looked up and
+// loaded each time), so each thread keeps one per conversion direction and
+// resets its shift state before every use. A descriptor is never shared
+// between threads.
+class IconvCache {
+public:
+    ~IconvCache()
     {
-        if (ok())
-            iconv_close(cd);
+        for (auto& e : entries_)
+            if (e.cd != kBad)
+                iconv_close(e.cd);
     }
-    bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
+    // The descriptor for `from` -> `to`, reset to its initial state, or kBad.
+    iconv_t Get(const std::string& to, const std::string& from)
+    {
+        for (auto& e : entries_)
+            if (e.to == to && e.from == from) {
+                if (e.cd != kBad)
+                    iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+                return e.cd;
+            }
+        entries_.push_back({to, from, iconv_open(to.c_str(), from.c_str())});
+        return entries_.back().cd;
+    }
+    static inline const iconv_t kBad = reinterpret_cast<iconv_t>(-1);
+
+private:
+    struct Entry {
+        std::string to, from;
+        iconv_t cd;
+    };
+    std::vector<Entry> entries_;
 };
+
+iconv_t CachedIconv(const std::string& to, const std::string& from)
+{
+    thread_local IconvCache cache;
+    return cache.Get(to, from);
+}
 
 int Resolve(int cp)
 {
@@ -37,8 +67,8 @@ std::string Convert(const std::string& in, const std::string& to, const std::str
 {
     if (in.empty())
         return {};
-    Iconv cv(to, from);
-    if (!cv.ok())
+    const iconv_t cd = CachedIconv(to, from);
+    if (cd == IconvCache::kBad)
         return in;
     std::string out;
     out.reserve(in.size() * 2);
@@ -48,7 +78,7 @@ std::string Convert(const std::string& in, const std::string& to, const std::str
     while (left > 0) {
         char* dst = buf;
         size_t room = sizeof buf;
-        const size_t r = iconv(cv.cd, &src, &left, &dst, &room);
+        const size_t r = iconv(cd, &src, &left, &dst, &room);
         out.append(buf, size_t(dst - buf));
         if (r == size_t(-1)) {
             if (errno == E2BIG)
@@ -58,13 +88,13 @@ std::string Convert(const std::string& in, const std::string& to, const std::str
             out += replacement;
             src += n;
             left -= n;
-            iconv(cv.cd, nullptr, nullptr, nullptr, nullptr);
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
     // Flush any shift state.
     char* dst = buf;
     size_t room = sizeof buf;
-    iconv(cv.cd, nullptr, nullptr, &dst, &room);
+    iconv(cd, nullptr, nullptr, &dst, &room);
     out.append(buf, size_t(dst - buf));
     return out;
 }

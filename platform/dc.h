@@ -76,6 +76,12 @@ struct LOGFONT {
 
 enum : int { FW_NORMAL = 400, FW_BOLD = 700 };
 
+// A number that changes whenever the faces Qt can draw may have changed
+// (faces enumerated again, application faces or substitutions registered):
+// what is kept of measured fonts is valid while it stays the same.
+int FontSetupGeneration();
+void NoteFontSetupChanged();
+
 // ---- Pens and brushes ----
 enum : int {
     PS_SOLID = 0,

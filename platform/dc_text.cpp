@@ -1,6 +1,7 @@
 #include "platform/dc_text.h"
 
 #include "platform/codepage.h"
+#include "platform/fonts.h"
 
 #include <QColor>
 #include <QFont>
@@ -10,6 +11,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -41,17 +46,92 @@ int CountTextCharacters(const std::string& text)
     return n;
 }
 
+namespace {
+
+// A font's advance widths as the characters are measured one by one, kept
+// per thread for the fonts the contexts select: a label printed ten thousand
+// times with the same fonts measures each character once instead of shaping
+// every text again. The widths are exactly what measuring the character
+// alone gives; the tables are dropped when the application's faces change.
+struct FontWidthTable {
+    int height = -1;                            // -1: not measured yet
+    std::array<int, 256> single;                // -1: not measured yet
+    std::unordered_map<uint16_t, int> doubles;  // double-byte characters
+    FontWidthTable() { single.fill(-1); }
+};
+
+struct FontWidthCache {
+    int generation = -1;
+    std::unordered_map<std::string, FontWidthTable> tables;
+};
+
+// What decides the unkerned font a context makes for its LOGFONT.
+std::string FontKey(const DeviceContext& dc)
+{
+    const LOGFONT& lf = dc.GetFont();
+    const int fields[] = {lf.lfHeight, lf.lfHeight == 0 ? dc.GetDeviceCaps(LOGPIXELSY) : 0, lf.lfWidth, lf.lfWeight,
+                          lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, dc.IsMonochrome() ? 1 : 0, GetSystemCodePage()};
+    std::string key(reinterpret_cast<const char*>(fields), sizeof fields);
+    key += lf.FaceName();
+    return key;
+}
+
+uint16_t PairOf(const std::string& text, size_t pos)
+{
+    return uint16_t((static_cast<unsigned char>(text[pos]) << 8) | static_cast<unsigned char>(text[pos + 1]));
+}
+
+// The table of the context's font with the height and every character of
+// `text` measured.
+const FontWidthTable& WidthsFor(const DeviceContext& dc, const std::string& text)
+{
+    thread_local FontWidthCache cache;
+    if (cache.generation != FontSetupGeneration() || cache.tables.size() > 512) {
+        cache.tables.clear();
+        cache.generation = FontSetupGeneration();
+    }
+    FontWidthTable& table = cache.tables[FontKey(dc)];
+    std::unique_ptr<QFontMetrics> fm;
+    auto metrics = [&]() -> const QFontMetrics& {
+        if (!fm)
+            fm = std::make_unique<QFontMetrics>(UnkernedFont(dc));
+        return *fm;
+    };
+    if (table.height < 0)
+        table.height = metrics().height();
+    for (size_t i = 0; i < text.size();) {
+        const size_t len = std::min(CharLengthAt(text, i), text.size() - i);
+        if (len == 1) {
+            int& w = table.single[static_cast<unsigned char>(text[i])];
+            if (w < 0)
+                w = metrics().horizontalAdvance(CodePageToQString(text.substr(i, 1)));
+        } else if (!table.doubles.count(PairOf(text, i))) {
+            table.doubles[PairOf(text, i)] = metrics().horizontalAdvance(CodePageToQString(text.substr(i, len)));
+        }
+        i += len;
+    }
+    return table;
+}
+
+int WidthAt(const FontWidthTable& table, const std::string& text, size_t pos, size_t len)
+{
+    return len == 1 ? table.single[static_cast<unsigned char>(text[pos])] : table.doubles.at(PairOf(text, pos));
+}
+
+}  // namespace
+
 std::vector<TextCharacter> MeasureTextCharacters(const DeviceContext& dc, const std::string& text)
 {
     std::vector<TextCharacter> out;
     if (text.empty() || !CanUseFonts())
         return out;
-    const QFontMetrics fm(UnkernedFont(dc));
+    const FontWidthTable& table = WidthsFor(dc, text);
+    out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         TextCharacter c;
         c.pos = i;
         c.len = std::min(CharLengthAt(text, i), text.size() - i);
-        c.width = fm.horizontalAdvance(CodePageToQString(text.substr(i, c.len)));
+        c.width = WidthAt(table, text, i, c.len);
         out.push_back(c);
         i += c.len;
     }
@@ -62,11 +142,14 @@ CSize GetTextExtentExtra(const DeviceContext& dc, const std::string& text, int c
 {
     if (!CanUseFonts())
         return CSize();
-    const QFontMetrics fm(UnkernedFont(dc));
+    const FontWidthTable& table = WidthsFor(dc, text);
     int width = 0;
-    for (const TextCharacter& c : MeasureTextCharacters(dc, text))
-        width += c.width + charExtra;
-    return CSize(width, fm.height());
+    for (size_t i = 0; i < text.size();) {
+        const size_t len = std::min(CharLengthAt(text, i), text.size() - i);
+        width += WidthAt(table, text, i, len) + charExtra;
+        i += len;
+    }
+    return CSize(width, table.height);
 }
 
 int GetBkModeOf(DeviceContext& dc)

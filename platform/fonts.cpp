@@ -16,11 +16,26 @@
 #include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <unordered_map>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+std::atomic<int> g_fontFilesOpened{0};
+std::atomic<int> g_fontSetupGeneration{0};
 
 struct CodePageBit {
     int bit;  // 0-31 in range 1, 32-63 in range 2
@@ -192,13 +207,272 @@ int StyleRank(const FontFileInfo& info)
     return (info.italic ? 2 : 0) + (info.bold ? 1 : 0);
 }
 
+
+// ---- The face cache ----
+// What FreeType read from each font file, kept between runs in the user's
+// cache folder, so that a start where no font changed opens no font file.
+// One line per face: path, index, size and modification time (the key), then
+// whether FreeType could read it and what it read; fields are separated by
+// tabs. A line that does not parse is read again from the font.
+
+constexpr const char* kFaceCacheHeader = "mervantix font faces 1";
+
+struct FileStamp {
+    long long size = -1;
+    long long mtimeNs = -1;
+    bool operator==(const FileStamp&) const = default;
+};
+
+bool StampOf(const std::string& path, FileStamp& out)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    out.size = static_cast<long long>(st.st_size);
+    out.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return true;
+}
+
+struct CachedFace {
+    std::string path;
+    int index = 0;
+    FileStamp stamp;
+    bool readable = false;
+    FontFileInfo info;
+};
+
+std::string FaceKey(const std::string& path, int index)
+{
+    return path + '\t' + std::to_string(index);
+}
+
+bool Storable(const std::string& text)
+{
+    return text.find_first_of("\t\n\r") == std::string::npos;
+}
+
+std::string FormatCachedFace(const CachedFace& c)
+{
+    const FontFileInfo& i = c.info;
+    std::ostringstream o;
+    o << c.path << '\t' << c.index << '\t' << c.stamp.size << '\t' << c.stamp.mtimeNs << '\t' << (c.readable ? 1 : 0)
+      << '\t' << i.faceName;
+    const long long numbers[] = {i.scalable, i.sfnt, i.cff, i.signedFont, i.symbolCmap, i.bold, i.italic,
+                                 i.unitsPerEm, i.avgCharWidth, i.weightClass, i.winAscent, i.winDescent,
+                                 i.lineGap, i.maxAdvance, i.panoseFamily, i.panoseSerif, i.panoseProportion,
+                                 i.codePageRange1, i.codePageRange2, i.hasOs2};
+    for (long long n : numbers)
+        o << '\t' << n;
+    return o.str();
+}
+
+bool ParseNumber(const std::string& field, long long lo, long long hi, long long& out)
+{
+    if (field.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(field.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
+}
+
+bool ParseCachedFace(const std::string& line, std::string& key, CachedFace& out)
+{
+    std::vector<std::string> f;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        f.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            break;
+        start = tab + 1;
+    }
+    if (f.size() != 26 || f[0].empty())
+        return false;
+    constexpr long long kInt = 0x7FFFFFFF;
+    long long v[24];
+    // index, size, mtime, readable; face name at 5; then the 20 numbers.
+    const long long lo[24] = {0, 0, LLONG_MIN, 0, 0, 0, 0, 0, 0, 0, 0, -kInt - 1, -kInt - 1, -kInt - 1,
+                              -kInt - 1, -kInt - 1, -kInt - 1, -kInt - 1, 0, 0, 0, 0, 0, 0};
+    const long long hi[24] = {kInt, LLONG_MAX, LLONG_MAX, 1, 1, 1, 1, 1, 1, 1, 1, kInt, kInt, kInt, kInt, kInt,
+                              kInt, kInt, 255, 255, 255, 0xFFFFFFFFLL, 0xFFFFFFFFLL, 1};
+    for (int k = 0, field = 1; k < 24; ++k, ++field) {
+        if (field == 5)
+            ++field;
+        if (!ParseNumber(f[size_t(field)], lo[k], hi[k], v[k]))
+            return false;
+    }
+    key = FaceKey(f[0], int(v[0]));
+    out = CachedFace();
+    out.path = f[0];
+    out.index = int(v[0]);
+    out.stamp = {v[1], v[2]};
+    out.readable = v[3] != 0;
+    FontFileInfo& i = out.info;
+    i.path = f[0];
+    i.index = int(v[0]);
+    i.faceName = f[5];
+    i.scalable = v[4];
+    i.sfnt = v[5];
+    i.cff = v[6];
+    i.signedFont = v[7];
+    i.symbolCmap = v[8];
+    i.bold = v[9];
+    i.italic = v[10];
+    i.unitsPerEm = int(v[11]);
+    i.avgCharWidth = int(v[12]);
+    i.weightClass = int(v[13]);
+    i.winAscent = int(v[14]);
+    i.winDescent = int(v[15]);
+    i.lineGap = int(v[16]);
+    i.maxAdvance = int(v[17]);
+    i.panoseFamily = uint8_t(v[18]);
+    i.panoseSerif = uint8_t(v[19]);
+    i.panoseProportion = uint8_t(v[20]);
+    i.codePageRange1 = uint32_t(v[21]);
+    i.codePageRange2 = uint32_t(v[22]);
+    i.hasOs2 = v[23];
+    return true;
+}
+
+class FaceFileCache {
+public:
+    void Load(const std::string& file)
+    {
+        m_file = file;
+        m_entries.clear();
+        m_dirty = false;
+        std::ifstream in(file, std::ios::binary);
+        std::string line;
+        if (!in || !std::getline(in, line) || line != kFaceCacheHeader) {
+            m_dirty = true;
+            return;
+        }
+        while (std::getline(in, line)) {
+            std::string key;
+            CachedFace c;
+            if (ParseCachedFace(line, key, c))
+                m_entries.emplace(std::move(key), std::move(c));
+            else
+                m_dirty = true;
+        }
+    }
+
+    // The face as FreeType reads it, from the cache while the file's size and
+    // modification time are the ones recorded.
+    bool Read(const std::string& path, int index, FontFileInfo& out)
+    {
+        const std::string key = FaceKey(path, index);
+        FileStamp stamp;
+        const bool known = StampOf(path, stamp);
+        if (known) {
+            if (auto it = m_entries.find(key); it != m_entries.end() && it->second.stamp == stamp) {
+                m_used[key] = true;
+                if (!it->second.readable)
+                    return false;
+                out = it->second.info;
+                return true;
+            }
+        }
+        CachedFace c;
+        c.path = path;
+        c.index = index;
+        c.stamp = stamp;
+        c.readable = ReadFontFile(path, index, c.info);
+        if (known && Storable(path) && (!c.readable || Storable(c.info.faceName))) {
+            if (!c.readable)
+                c.info = FontFileInfo();
+            m_entries[key] = c;
+            m_used[key] = true;
+            m_dirty = true;
+        }
+        if (c.readable)
+            out = c.info;
+        return c.readable;
+    }
+
+    // Writes the cache again when it changed, keeping only the faces asked
+    // for in this run; a new file takes the place of the old one whole.
+    void Save()
+    {
+        for (const auto& [key, entry] : m_entries)
+            if (!m_used.count(key))
+                m_dirty = true;
+        if (!m_dirty || m_file.empty())
+            return;
+        const size_t slash = m_file.find_last_of('/');
+        if (slash == std::string::npos)
+            return;
+        const std::string dir = m_file.substr(0, slash);
+        for (size_t p = 1; p <= dir.size(); ++p)
+            if (p == dir.size() || dir[p] == '/')
+                ::mkdir(dir.substr(0, p).c_str(), 0700);
+        const std::string temp = m_file + "." + std::to_string(::getpid()) + ".tmp";
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            if (!out)
+                return;
+            out << kFaceCacheHeader << '\n';
+            for (const auto& [key, entry] : m_entries)
+                if (m_used.count(key))
+                    out << FormatCachedFace(entry) << '\n';
+            out.flush();
+            if (!out) {
+                out.close();
+                std::remove(temp.c_str());
+                return;
+            }
+        }
+        if (std::rename(temp.c_str(), m_file.c_str()) != 0)
+            std::remove(temp.c_str());
+        m_dirty = false;
+    }
+
+private:
+    std::string m_file;
+    std::unordered_map<std::string, CachedFace> m_entries;
+    std::unordered_map<std::string, bool> m_used;
+    bool m_dirty = false;
+};
+
 }  // namespace
+
+std::string FontFaceCachePath()
+{
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::string(home) + "/.cache";
+    else
+        return {};
+    return base + "/mervantix/fontfaces";
+}
+
+int FontSetupGeneration()
+{
+    return g_fontSetupGeneration.load(std::memory_order_acquire);
+}
+
+void NoteFontSetupChanged()
+{
+    g_fontSetupGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+int FontFilesOpened()
+{
+    return g_fontFilesOpened.load(std::memory_order_relaxed);
+}
 
 bool ReadFontFile(const std::string& path, int index, FontFileInfo& out)
 {
     FT_Library lib = FreeTypeLibrary();
     if (!lib)
         return false;
+    g_fontFilesOpened.fetch_add(1, std::memory_order_relaxed);
     FT_Face face = nullptr;
     if (FT_New_Face(lib, path.c_str(), index, &face) != 0 || !face)
         return false;
@@ -372,6 +646,8 @@ const std::vector<FontFaceReport>& EnumerateFontFaces()
     FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
     FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
     FcFontSet* set = FcFontList(nullptr, pattern, os);
+    FaceFileCache files;
+    files.Load(FontFaceCachePath());
     if (set) {
         for (int i = 0; i < set->nfont; ++i) {
             FcChar8* file = nullptr;
@@ -380,7 +656,7 @@ const std::vector<FontFaceReport>& EnumerateFontFaces()
                 continue;
             FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
             FontFileInfo info;
-            if (!ReadFontFile(reinterpret_cast<const char*>(file), index & 0xFFFF, info))
+            if (!files.Read(reinterpret_cast<const char*>(file), index & 0xFFFF, info))
                 continue;
             // TrueType and OpenType faces only (no Type 1, no bitmap fonts).
             if (!info.sfnt || !info.scalable || info.faceName.empty())
@@ -403,9 +679,10 @@ const std::vector<FontFaceReport>& EnumerateFontFaces()
     for (size_t a = 0; a < kAliasCount; ++a) {
         const std::string& path = Aliases().path[a];
         FontFileInfo info;
-        if (!path.empty() && !faces.count(kAliases[a].labelName) && ReadFontFile(path, 0, info))
+        if (!path.empty() && !faces.count(kAliases[a].labelName) && files.Read(path, 0, info))
             faces[kAliases[a].labelName] = info;
     }
+    files.Save();
     for (const auto& [name, info] : faces) {
         std::vector<FontFaceReport> reports = FaceReportsFor(info, name);
         cache.insert(cache.end(), reports.begin(), reports.end());
@@ -419,6 +696,7 @@ void RefreshFontFaces()
     FaceCache().clear();
     FcConfigBuildFonts(nullptr);
     Aliases() = AliasState();
+    NoteFontSetupChanged();
 }
 
 bool RegisterApplicationFonts()
@@ -433,6 +711,7 @@ bool RegisterApplicationFonts()
             QFont::removeSubstitutions(name);
             QFont::insertSubstitution(name, QString::fromStdString(s.family[a]));
             s.registered[a] = s.family[a];
+            NoteFontSetupChanged();
         }
     }
     return !s.family[0].empty();
@@ -478,8 +757,25 @@ TEXTMETRIC ScreenFontMetrics(const LOGFONT& font)
     if (!QGuiApplication::instance())
         return tm;
     RegisterApplicationFonts();
+    struct Kept {
+        LOGFONT font;
+        int codePage;
+        TEXTMETRIC tm;
+    };
+    thread_local std::vector<Kept> kept;
+    thread_local int generation = -1;
+    if (generation != FontSetupGeneration() || kept.size() > 256) {
+        kept.clear();
+        generation = FontSetupGeneration();
+    }
+    const int codePage = GetSystemCodePage();
+    for (const Kept& k : kept)
+        if (k.codePage == codePage && k.font == font)
+            return k.tm;
     static QImage screen(1, 1, QImage::Format_RGB32);
     DeviceContext dc(&screen, 96, 96);
     dc.SelectFont(font);
-    return dc.GetTextMetrics();
+    tm = dc.GetTextMetrics();
+    kept.push_back({font, codePage, tm});
+    return tm;
 }

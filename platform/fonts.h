@@ -130,9 +130,16 @@ std::vector<FontFaceReport> FaceReportsFor(const FontFileInfo& info, const std::
 
 // Every TrueType and OpenType face of the system, one report per face and
 // charset, faces in byte order of their names (the OCR-B alias included).
-// Built once per process; RefreshFontFaces builds it again.
+// Built once per process; RefreshFontFaces builds it again. The files come
+// from fontconfig's cache and what FreeType reads from each from the file
+// FontFaceCachePath() names, by path, face index, size and modification
+// time: only a font that changed (or is new) is opened.
 const std::vector<FontFaceReport>& EnumerateFontFaces();
 void RefreshFontFaces();
+// $XDG_CACHE_HOME/mervantix/fontfaces ("" without a home folder).
+std::string FontFaceCachePath();
+// How many times a font file has been opened with FreeType in this process.
+int FontFilesOpened();
 
 // ---- The application's own faces ----
 constexpr const char* kOcrBFaceName = "OCR-B-10 BT";
@@ -152,5 +159,6 @@ std::string ResolveFontFamily(const std::string& faceName);
 // ---- Metrics of a logical font in device units ----
 // What a screen context reports for a LOGFONT in device pixels: the average
 // character width (OS/2 xAvgCharWidth scaled to the em, as GDI reports it),
-// height, ascent and descent.
+// height, ascent and descent. Kept per thread and font while the font setup
+// stays the same.
 TEXTMETRIC ScreenFontMetrics(const LOGFONT& font);

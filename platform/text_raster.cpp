@@ -1,5 +1,7 @@
 #include "platform/text_raster.h"
 
+#include "platform/dc.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFont>
@@ -103,6 +105,7 @@ bool RegisterOcrBFont()
         OcrBFamily() = families.first();
         for (const char* alias : {"OCR-B-10 BT", "OCR-B 10 Pitch BT", "OCR-B 10 BT"})
             QFont::insertSubstitution(QString::fromLatin1(alias), OcrBFamily());
+        NoteFontSetupChanged();
         return true;
     }
     return false;

@@ -231,6 +231,9 @@ SpoolerJobOutcome WaitForCupsJob(const std::string& queue, int jobId, int timeou
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     if (pollMs < 10)
         pollMs = 10;
+    // Most jobs end within a few milliseconds of being handed over, so the
+    // first asks come quickly and the interval doubles up to `pollMs`.
+    int intervalMs = std::min(2, pollMs);
     auto withMessage = [](std::string text, const std::string& message) {
         return message.empty() ? text : text + ": " + message;
     };
@@ -312,6 +315,7 @@ SpoolerJobOutcome WaitForCupsJob(const std::string& queue, int jobId, int timeou
             return fail(SpoolerJobOutcome::TimedOut,
                         seenProblem.empty() ? withMessage("the printer did not take the job in time", message)
                                             : "the printer did not take the job in time: " + seenProblem);
-        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+        intervalMs = std::min(intervalMs * 2, pollMs);
     }
 }

@@ -68,7 +68,8 @@ std::string QueueProblem(const std::string& reasons, const std::string& message,
 bool CupsSpoolerAnswers();
 
 // Waits until the job on `queue` has completed or failed, or `timeoutMs`
-// passed, asking every `pollMs`. A job whose queue stops while it waits, or
+// passed, asking after 2 ms at first and then at intervals that double up to
+// `pollMs`. A job whose queue stops while it waits, or
 // that the spooler holds (as it does when the backend cannot reach the
 // device), has failed. A server that keeps no job history forgets a job as soon as it ends:
 // a job that is gone counts as completed unless its queue has stopped. `why`

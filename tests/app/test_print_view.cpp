@@ -16,6 +16,7 @@
 #include "print/prndriver.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -223,6 +224,50 @@ TEST(PrintStatus, DialogShowsTheJobAndCancels)
     EXPECT_TRUE(main.isEnabled());
     ui.End();  // twice is harmless
     SetUserAbort(false);
+}
+
+// Labels going out by the thousand do not repaint the page line for each:
+// it changes at most ten times a second, and the dialog leaves with the
+// last page on it.
+TEST(PrintStatus, PageLineKeepsUpWithoutRepaintingEveryLabel)
+{
+    mxapptest::EnsureApplication();
+    CQtPrintStatusUi ui(nullptr);
+    ui.Begin("Serials", "zebra", "on usb");
+    ASSERT_NE(ui.Dialog(), nullptr);
+    QLabel* page = ui.Dialog()->PageLabel();
+    struct LastText : QObject {
+        QString text;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Hide)
+                text = static_cast<QLabel*>(o)->text();
+            return false;
+        }
+    } atHide;
+    page->installEventFilter(&atHide);
+
+    ui.SetPageText("Page 1");
+    EXPECT_EQ(page->text(), QStringLiteral("Page 1")) << "the first line shows at once";
+    QElapsedTimer clock;
+    clock.start();
+    int changes = 0, n = 1;
+    QString shown = page->text();
+    while (clock.elapsed() < 450) {
+        ui.SetPageText("Page " + std::to_string(++n));
+        EXPECT_TRUE(ui.PumpMessages());
+        if (page->text() != shown) {
+            shown = page->text();
+            ++changes;
+        }
+    }
+    const qint64 ms = clock.elapsed();
+    EXPECT_GT(n, 100);
+    EXPECT_LE(changes, ms / CQtPrintStatusUi::kPageLineIntervalMs + 1);
+    EXPECT_GE(changes, 2) << "the line still moves while the job runs";
+    ui.SetPageText("Page " + std::to_string(++n));
+    ui.End();
+    EXPECT_EQ(atHide.text, QString::fromStdString("Page " + std::to_string(n)));
 }
 
 }  // namespace

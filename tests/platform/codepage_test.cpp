@@ -5,7 +5,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 TEST(CodePage, FromLocaleName)
 {
@@ -82,4 +87,31 @@ TEST(CodePage, DefaultFromLocaleThenSettings)
         unsetenv("LC_ALL");
     SetSystemCodePage(1252);
     CSettingsStore::Instance().ResetFileName();
+}
+
+// Descriptors are kept per thread and direction: a conversion that ended on a
+// broken sequence leaves nothing behind for the next one, and threads
+// converting at the same time do not disturb each other.
+TEST(CodePage, ReusedConvertersKeepNoState)
+{
+    EXPECT_EQ(CodePageToUtf8("\x82\xA0\x82", 932), "\xE3\x81\x82\xEF\xBF\xBD");
+    EXPECT_EQ(CodePageToUtf8("\xB1", 932), "\xEF\xBD\xB1");  // a single-byte katakana, not a trail byte
+    EXPECT_EQ(Utf8ToCodePage("x\xE4\xB8", 936), "x?");
+    EXPECT_EQ(Utf8ToCodePage("\xAD", 936), "?");
+    EXPECT_EQ(Utf8ToCodePage("\xE4\xB8\xAD", 936), "\xD6\xD0");
+
+    std::vector<std::thread> threads;
+    std::atomic<int> bad{0};
+    const std::pair<int, std::string> cases[] = {
+        {932, "\x93\xFA\x96\x7B"}, {936, "\xD6\xD0\xCE\xC4"}, {1251, "\xCF\xF0\xE8"}, {1252, "caf\xE9"}};
+    for (const auto& [cp, text] : cases)
+        threads.emplace_back([&bad, cp = cp, text = text] {
+            const std::string utf8 = CodePageToUtf8(text, cp);
+            for (int i = 0; i < 2000; ++i)
+                if (CodePageToUtf8(text, cp) != utf8 || Utf8ToCodePage(utf8, cp) != text)
+                    ++bad;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(bad.load(), 0);
 }

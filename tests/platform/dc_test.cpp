@@ -1,14 +1,19 @@
 #include "platform/dc.h"
 
+#include "platform/codepage.h"
+#include "platform/dc_text.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -376,4 +381,53 @@ TEST(DeviceContextDevices, PaintDevicesAndActivePainters)
     DeviceContext none(static_cast<QPainter*>(nullptr), 96, 96, false);
     EXPECT_FALSE(none.IsValid());
     EXPECT_FALSE(none.TextOut(0, 0, "x"));
+}
+
+// Character widths are kept per font once measured: what comes back is what
+// measuring each character alone gives, for the code page and the faces in
+// force at the time of the call.
+TEST(DeviceContextText, KeptWidthsFollowFontCodePageAndFaces)
+{
+    EnsureGuiApp();
+    auto dc = Mono(50, 50);
+    auto alone = [&](const std::string& bytes, int cp) {
+        QFont font = dc->MakeQFont(dc->GetFont());
+        font.setKerning(false);
+        const QFontMetrics fm(font);
+        int w = 0;
+        for (char c : bytes)
+            w += fm.horizontalAdvance(CodePageToQString(std::string(1, c), cp));
+        return w;
+    };
+    const std::string text = "Wi\xC0\xE9 1l";
+    for (const char* face : {"DejaVu Sans", "Liberation Serif", "DejaVu Sans Mono"})
+        for (int height : {-12, -40, 30}) {
+            LOGFONT lf;
+            lf.lfHeight = height;
+            lf.SetFaceName(face);
+            dc->SelectFont(lf);
+            for (int cp : {1252, 1251}) {
+                SetSystemCodePage(cp);
+                for (int round = 0; round < 2; ++round) {
+                    const std::vector<TextCharacter> chars = MeasureTextCharacters(*dc, text);
+                    ASSERT_EQ(chars.size(), text.size());
+                    int sum = 0;
+                    for (const TextCharacter& c : chars)
+                        sum += c.width;
+                    EXPECT_EQ(sum, alone(text, cp)) << face << " " << height << " cp " << cp;
+                    EXPECT_EQ(GetTextExtentExtra(*dc, text, 3).cx, sum + 3 * int(text.size()));
+                }
+            }
+        }
+    SetSystemCodePage(1252);
+    // Bold is another font.
+    LOGFONT lf;
+    lf.lfHeight = -40;
+    lf.SetFaceName("DejaVu Sans");
+    dc->SelectFont(lf);
+    const int regular = GetTextExtentExtra(*dc, "WWWW").cx;
+    lf.lfWeight = FW_BOLD;
+    dc->SelectFont(lf);
+    EXPECT_EQ(GetTextExtentExtra(*dc, "WWWW").cx, alone("WWWW", 1252));
+    EXPECT_NE(GetTextExtentExtra(*dc, "WWWW").cx, regular);
 }

@@ -12,7 +12,12 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -243,4 +248,89 @@ TEST(DcText, DoubleByteCharactersAreMeasuredWhole)
     EXPECT_EQ(chars[1].len, 2u);
     EXPECT_EQ(chars[2].pos, 3u);
     EXPECT_GT(chars[1].width, 0);
+}
+
+namespace {
+std::vector<std::string> Describe(const std::vector<FontFaceReport>& reports)
+{
+    std::vector<std::string> out;
+    for (const FontFaceReport& r : reports) {
+        const NEWTEXTMETRIC& m = r.metrics;
+        out.push_back(r.logFont.FaceName() + "|" + r.script + "|" + std::to_string(r.fontType) + "|" +
+                      std::to_string(r.logFont.lfCharSet) + "|" + std::to_string(r.logFont.lfPitchAndFamily) + "|" +
+                      std::to_string(r.logFont.lfHeight) + "|" + std::to_string(r.logFont.lfWidth) + "|" +
+                      std::to_string(m.tmAscent) + "|" + std::to_string(m.tmDescent) + "|" +
+                      std::to_string(m.tmExternalLeading) + "|" + std::to_string(m.tmMaxCharWidth) + "|" +
+                      std::to_string(m.tmWeight) + "|" + std::to_string(m.tmPitchAndFamily) + "|" +
+                      std::to_string(m.ntmFlags) + "|" + std::to_string(m.ntmSizeEM));
+        EXPECT_TRUE(r.metrics == m);
+    }
+    return out;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+}  // namespace
+
+// The faces come from the cache on a start where no font changed: no font
+// file is opened, and the reports are the ones reading the fonts gives. A
+// font whose size or time changed is read again, alone; a damaged cache is
+// rebuilt.
+TEST(FontEnumeration, CacheSparesOpeningUnchangedFonts)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const char* old = std::getenv("XDG_CACHE_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CACHE_HOME", dir.path().toUtf8().constData(), 1);
+    const std::string cache = FontFaceCachePath();
+    EXPECT_EQ(cache, dir.path().toStdString() + "/mervantix/fontfaces");
+
+    RefreshFontFaces();
+    int opened = FontFilesOpened();
+    const std::vector<std::string> fresh = Describe(EnumerateFontFaces());
+    const int files = FontFilesOpened() - opened;
+    ASSERT_GT(files, 2);
+    const std::string written = ReadAll(cache);
+    ASSERT_FALSE(written.empty());
+
+    RefreshFontFaces();
+    opened = FontFilesOpened();
+    EXPECT_EQ(Describe(EnumerateFontFaces()), fresh);
+    EXPECT_EQ(FontFilesOpened(), opened) << "no font file is opened when nothing changed";
+    EXPECT_EQ(ReadAll(cache), written) << "an unchanged cache is not written again";
+
+    // One font's recorded size differs from the file's: that font alone is read.
+    std::string edited = written;
+    const size_t line = edited.find(kLiberationSans);
+    ASSERT_NE(line, std::string::npos);
+    const size_t sizeField = edited.find('\t', edited.find('\t', line) + 1) + 1;
+    edited.insert(sizeField, "9");
+    { std::ofstream(cache, std::ios::binary | std::ios::trunc) << edited; }
+    RefreshFontFaces();
+    opened = FontFilesOpened();
+    EXPECT_EQ(Describe(EnumerateFontFaces()), fresh);
+    EXPECT_EQ(FontFilesOpened() - opened, 1);
+
+    // Damaged lines and a foreign file are read again from the fonts.
+    for (const std::string& damage : {written.substr(0, written.size() / 2) + "\tx\n", std::string("garbage\n")}) {
+        { std::ofstream(cache, std::ios::binary | std::ios::trunc) << damage; }
+        RefreshFontFaces();
+        EXPECT_EQ(Describe(EnumerateFontFaces()), fresh);
+        RefreshFontFaces();
+        opened = FontFilesOpened();
+        EXPECT_EQ(Describe(EnumerateFontFaces()), fresh);
+        EXPECT_EQ(FontFilesOpened(), opened);
+    }
+
+    if (old)
+        setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CACHE_HOME");
+    RefreshFontFaces();
 }

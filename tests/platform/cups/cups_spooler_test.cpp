@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "support/cupsd_fixture.h"
+#include "platform/cups/job_status.h"
 #include "platform/cups/spooler.h"
 
 namespace {
@@ -154,6 +156,29 @@ TEST_F(CupsSpoolerTest, RawJobsReachTheDeviceUnchanged)
     std::sort(docs.begin(), docs.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(docs, expected);
+}
+
+// A job that ends quickly is seen to end quickly: the wait asks again after a
+// few milliseconds, not only once the longest interval has passed.
+TEST_F(CupsSpoolerTest, WaitingForAShortJobAsksSoon)
+{
+    ByteSink sink;
+    ASSERT_NE(sink.Port(), 0);
+    std::string output;
+    ASSERT_TRUE(Server()->AddRawQueue("fast", sink.Uri() + "/?snmp=false", {}, &output)) << output;
+    std::string error;
+    auto job = CupsSpooler().StartRawJob("fast", "one label", &error);
+    ASSERT_TRUE(job) << error;
+    ASSERT_TRUE(job->Write("^XA^FDone^FS^XZ"));
+    ASSERT_TRUE(job->Finish()) << job->LastError();
+    int polls = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const SpoolerJobOutcome outcome = WaitForCupsJob("fast", job->JobId(), 20000, &error, 3000,
+                                                     [&](const SpoolerWaitReport&) { return ++polls, true; });
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(outcome, SpoolerJobOutcome::Completed) << error;
+    EXPECT_LT(ms.count(), 2500) << polls << " polls";
+    EXPECT_TRUE(sink.WaitForDocuments(1)) << Server()->ErrorLog();
 }
 
 TEST_F(CupsSpoolerTest, RefusedAndCancelledJobs)
