@@ -343,6 +343,30 @@ Variant Engine::Impl::EvalBinary(const Expr& e, Frame& f) {
   const Variant& a = Inert(*e.b) ? ValueOf(*e.a, f, ta) : (ta = Eval(*e.a, f), ta);
   const Variant& b = ValueOf(*e.b, f, tb);
   errPos = e.pos;
+  // Integer and Long operands, the common case of counters and sums: the
+  // result the operators give, without their general type dispatch.
+  if ((a.type == VType::Integer || a.type == VType::Long) && (b.type == VType::Integer || b.type == VType::Long)) {
+    const int64_t x = a.type == VType::Integer ? a.u.i : a.u.l;
+    const int64_t y = b.type == VType::Integer ? b.u.i : b.u.l;
+    const bool small = a.type == VType::Integer && b.type == VType::Integer;
+    int64_t z = 0;
+    bool done = true;
+    switch (e.op) {
+      case Op::Add: z = x + y; break;
+      case Op::Sub: z = x - y; break;
+      case Op::Mul: z = x * y; break;
+      case Op::Mod:
+        if (y == 0) Raise(11);
+        z = x % y;
+        break;
+      default: done = false; break;
+    }
+    if (done) {
+      if (small && z >= INT16_MIN && z <= INT16_MAX) return Variant::Int(int16_t(z));
+      if (z >= INT32_MIN && z <= INT32_MAX) return Variant::Long(int32_t(z));
+      return Variant::Double(double(z));
+    }
+  }
   switch (e.op) {
     case Op::Add: {
       Variant r = OpAdd(a, b);

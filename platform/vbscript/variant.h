@@ -48,6 +48,36 @@ struct Variant {
   std::shared_ptr<ArrayData> arr;
 
   Variant() = default;
+  // Copies and moves touch the text and the array only when there is one, so
+  // a number passes through without string or reference-count work.
+  Variant(const Variant& o) : type(o.type), u(o.u) {
+    if (!o.s.empty()) s = o.s;
+    if (o.arr) arr = o.arr;
+  }
+  Variant(Variant&& o) noexcept : type(o.type), u(o.u) {
+    if (!o.s.empty()) s = std::move(o.s);
+    if (o.arr) arr = std::move(o.arr);
+  }
+  Variant& operator=(const Variant& o) {
+    if (this == &o) return *this;
+    type = o.type;
+    u = o.u;
+    if (!o.s.empty()) s = o.s;
+    else s.clear();
+    if (o.arr || arr) arr = o.arr;
+    return *this;
+  }
+  Variant& operator=(Variant&& o) noexcept {
+    if (this == &o) return *this;
+    type = o.type;
+    u = o.u;
+    if (!o.s.empty()) s = std::move(o.s);
+    else s.clear();
+    if (o.arr) arr = std::move(o.arr);
+    else if (arr) arr.reset();
+    return *this;
+  }
+  ~Variant() = default;
   static Variant Null() { Variant v; v.type = VType::Null; return v; }
   static Variant Missing() { Variant v; v.type = VType::Missing; return v; }
   static Variant Bool(bool x) { Variant v; v.type = VType::Boolean; v.u.b = x; return v; }
