@@ -440,6 +440,25 @@ Variant Engine::Impl::EvalCall(const Expr& e, Frame& f) {
         return r;
       }
       case kNkBuiltin: {
+        // The arguments of a built-in live on the stack when there are few.
+        constexpr size_t kInline = 4;
+        if (e.args.size() <= kInline) {
+          alignas(Variant) unsigned char raw[kInline * sizeof(Variant)];
+          Variant* args = reinterpret_cast<Variant*>(raw);
+          struct Built {
+            Variant* p;
+            size_t n = 0;
+            ~Built() {
+              for (size_t i = 0; i < n; ++i) p[i].~Variant();
+            }
+          } built{args};
+          for (auto& a : e.args) {
+            new (args + built.n) Variant(Eval(*a, f));
+            ++built.n;
+          }
+          errPos = e.pos;
+          return CallBuiltin(e.cache.index, std::span<Variant>(args, built.n));
+        }
         Scratch sc(*this);
         auto& args = sc.vals();
         for (auto& a : e.args) args.push_back(Eval(*a, f));

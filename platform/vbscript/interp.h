@@ -7,6 +7,7 @@
 #include <array>
 #include <deque>
 #include <random>
+#include <span>
 
 namespace mx::vbs {
 
@@ -144,7 +145,7 @@ struct Engine::Impl {
   void Resolve(const detail::Expr& e);
   Variant CallProc(const detail::Proc& p, const std::vector<detail::ExprP>& args, detail::Frame& caller);
   Variant RunProc(const detail::Proc& p, std::vector<Variant>& storage, std::vector<Variant*>& refs);
-  Variant CallBuiltin(int id, std::vector<Variant>& args);
+  Variant CallBuiltin(int id, std::span<Variant> args);
   detail::Flow ExecBlock(const detail::Block& b, detail::Frame& f);
   detail::Flow Exec(const detail::Stmt& s, detail::Frame& f);
   void Assign(const detail::Stmt& s, detail::Frame& f);
