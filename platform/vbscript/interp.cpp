@@ -159,8 +159,7 @@ void Engine::Impl::BeginRun() {
 
 // ---- names ----
 
-void Engine::Impl::Resolve(const Expr& e) {
-  if (e.cache.gen == gen) return;
+void Engine::Impl::ResolveName(const Expr& e) {
   NameCache c;
   c.gen = gen;
   auto g = globalIndex.find(e.name);
@@ -335,6 +334,38 @@ const Variant& Engine::Impl::ValueOf(const Expr& e, Frame& f, Variant& tmp) {
   return tmp;
 }
 
+namespace {
+
+// Add, Sub, Mul and Mod of Integer and Long operands, giving what the
+// operators give (Integer when both are and it fits, else Long, else Double)
+// without their general type dispatch. False for other operands or operators.
+inline bool IntegerArith(Op op, const Variant& a, const Variant& b, Variant& out) {
+  if ((a.type != VType::Integer && a.type != VType::Long) || (b.type != VType::Integer && b.type != VType::Long))
+    return false;
+  const int64_t x = a.type == VType::Integer ? a.u.i : a.u.l;
+  const int64_t y = b.type == VType::Integer ? b.u.i : b.u.l;
+  int64_t z = 0;
+  switch (op) {
+    case Op::Add: z = x + y; break;
+    case Op::Sub: z = x - y; break;
+    case Op::Mul: z = x * y; break;
+    case Op::Mod:
+      if (y == 0) Raise(11);
+      z = x % y;
+      break;
+    default: return false;
+  }
+  if (a.type == VType::Integer && b.type == VType::Integer && z >= INT16_MIN && z <= INT16_MAX)
+    out = Variant::Int(int16_t(z));
+  else if (z >= INT32_MIN && z <= INT32_MAX)
+    out = Variant::Long(int32_t(z));
+  else
+    out = Variant::Double(double(z));
+  return true;
+}
+
+}  // namespace
+
 Variant Engine::Impl::EvalBinary(const Expr& e, Frame& f) {
   // Operands are evaluated left to right; Null and type rules live in the
   // operators. The left one is read in place only when the right one cannot
@@ -343,29 +374,9 @@ Variant Engine::Impl::EvalBinary(const Expr& e, Frame& f) {
   const Variant& a = Inert(*e.b) ? ValueOf(*e.a, f, ta) : (ta = Eval(*e.a, f), ta);
   const Variant& b = ValueOf(*e.b, f, tb);
   errPos = e.pos;
-  // Integer and Long operands, the common case of counters and sums: the
-  // result the operators give, without their general type dispatch.
-  if ((a.type == VType::Integer || a.type == VType::Long) && (b.type == VType::Integer || b.type == VType::Long)) {
-    const int64_t x = a.type == VType::Integer ? a.u.i : a.u.l;
-    const int64_t y = b.type == VType::Integer ? b.u.i : b.u.l;
-    const bool small = a.type == VType::Integer && b.type == VType::Integer;
-    int64_t z = 0;
-    bool done = true;
-    switch (e.op) {
-      case Op::Add: z = x + y; break;
-      case Op::Sub: z = x - y; break;
-      case Op::Mul: z = x * y; break;
-      case Op::Mod:
-        if (y == 0) Raise(11);
-        z = x % y;
-        break;
-      default: done = false; break;
-    }
-    if (done) {
-      if (small && z >= INT16_MIN && z <= INT16_MAX) return Variant::Int(int16_t(z));
-      if (z >= INT32_MIN && z <= INT32_MAX) return Variant::Long(int32_t(z));
-      return Variant::Double(double(z));
-    }
+  {
+    Variant r;
+    if (IntegerArith(e.op, a, b, r)) return r;
   }
   switch (e.op) {
     case Op::Add: {
@@ -721,7 +732,7 @@ Flow Engine::Impl::Exec(const Stmt& s, Frame& f) {
           if (r != Flow::Normal) return r;
           errPos = s.pos;
           var = Ref(*s.target, f, true);
-          *var = OpAdd(*var, step);
+          if (!IntegerArith(Op::Add, *var, step, *var)) *var = OpAdd(*var, step);
         }
         return Flow::Normal;
       }

@@ -142,7 +142,10 @@ struct Engine::Impl {
   const Variant& ValueOf(const detail::Expr& e, detail::Frame& f, Variant& tmp);
   Variant* Ref(const detail::Expr& e, detail::Frame& f, bool forWrite);
   Variant* VarRef(const detail::Expr& e, detail::Frame& f, bool forWrite);
-  void Resolve(const detail::Expr& e);
+  void Resolve(const detail::Expr& e) {
+    if (e.cache.gen != gen) ResolveName(e);
+  }
+  void ResolveName(const detail::Expr& e);
   Variant CallProc(const detail::Proc& p, const std::vector<detail::ExprP>& args, detail::Frame& caller);
   Variant RunProc(const detail::Proc& p, std::vector<Variant>& storage, std::vector<Variant*>& refs);
   Variant CallBuiltin(int id, std::span<Variant> args);
