@@ -77,7 +77,7 @@ struct Variant {
     else if (arr) arr.reset();
     return *this;
   }
-  ~Variant() = default;
+  __attribute__((always_inline)) ~Variant() {}
   static Variant Null() { Variant v; v.type = VType::Null; return v; }
   static Variant Missing() { Variant v; v.type = VType::Missing; return v; }
   static Variant Bool(bool x) { Variant v; v.type = VType::Boolean; v.u.b = x; return v; }
