@@ -399,6 +399,22 @@ Variant Engine::Impl::EvalBinary(const Expr& e, Frame& f) {
         Charge(r.size() + rb.size());
         return Variant::Str(r + rb);
       }
+      // A text built by the left operand is extended in place, so a chain
+      // of & copies each piece once.
+      if (&a == &ta && ta.IsString() &&
+          (b.type == VType::String || b.type == VType::Integer || b.type == VType::Long ||
+           b.type == VType::Empty || b.type == VType::Null)) {
+        if (b.IsString()) {
+          if (ta.s.size() + b.s.size() > kMaxStringBytes) Raise(14);
+          ta.s += b.s;
+        } else {
+          std::string rb = ToStrOrEmpty(b);
+          if (ta.s.size() + rb.size() > kMaxStringBytes) Raise(14);
+          ta.s += rb;
+        }
+        Charge(ta.s.size());
+        return std::move(ta);
+      }
       Variant r = OpConcat(a, b);
       Charge(r.s.size());
       return r;
