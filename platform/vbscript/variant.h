@@ -54,7 +54,7 @@ struct Variant {
     if (!o.s.empty()) s = o.s;
     if (o.arr) arr = o.arr;
   }
-  Variant(Variant&& o) noexcept : type(o.type), u(o.u) {
+  __attribute__((always_inline)) Variant(Variant&& o) noexcept : type(o.type), u(o.u) {
     if (!o.s.empty()) s = std::move(o.s);
     if (o.arr) arr = std::move(o.arr);
   }
@@ -67,7 +67,7 @@ struct Variant {
     if (o.arr || arr) arr = o.arr;
     return *this;
   }
-  Variant& operator=(Variant&& o) noexcept {
+  __attribute__((always_inline)) Variant& operator=(Variant&& o) noexcept {
     if (this == &o) return *this;
     type = o.type;
     u = o.u;
