@@ -187,12 +187,12 @@ const std::unordered_map<std::string, Variant>& Constants() {
   return m;
 }
 
-bool Given(const std::vector<Variant>& a, size_t i) { return i < a.size() && !a[i].IsMissing(); }
+bool Given(std::span<const Variant> a, size_t i) { return i < a.size() && !a[i].IsMissing(); }
 
 char LowerC(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 char UpperC(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
-int CompareMode(const std::vector<Variant>& a, size_t i) {
+int CompareMode(std::span<const Variant> a, size_t i) {
   if (!Given(a, i)) return 0;
   int32_t m = ToLong(a[i]);
   if (m < 0 || m > 2) Raise(5);
@@ -272,14 +272,14 @@ void DecimalDigits(double x, int decimals, std::string& intPart, std::string& fr
   intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
 }
 
-int TriState(const std::vector<Variant>& a, size_t i, int deflt) {
+int TriState(std::span<const Variant> a, size_t i, int deflt) {
   if (!Given(a, i)) return deflt;
   int32_t v = ToLong(a[i]);
   if (v == -2) return deflt;
   return v != 0 ? 1 : 0;
 }
 
-std::string FormatNumberText(double x, const std::vector<Variant>& a, size_t first) {
+std::string FormatNumberText(double x, std::span<const Variant> a, size_t first) {
   int decimals = Given(a, first) ? ToLong(a[first]) : -1;
   if (decimals == -1) decimals = 2;
   if (decimals < 0 || decimals > 255) Raise(5);
@@ -321,7 +321,7 @@ int DayOfYear(const DateParts& p) {
   return int(DaysFromCivil(p.year, p.month, p.day) - DaysFromCivil(p.year, 1, 1)) + 1;
 }
 
-int FirstDayOfWeek(const std::vector<Variant>& a, size_t i) {
+int FirstDayOfWeek(std::span<const Variant> a, size_t i) {
   if (!Given(a, i)) return 1;
   int32_t v = ToLong(a[i]);
   if (v < 0 || v > 7) Raise(5);
@@ -382,7 +382,7 @@ const Variant* FindConstant(const std::string& lname) {
 
 }  // namespace detail
 
-Variant Engine::Impl::CallBuiltin(int id, std::vector<Variant>& a) {
+Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
   // Argument counts are checked against the table.
   {
     static std::vector<const BuiltinInfo*> byId = [] {
@@ -685,7 +685,7 @@ Variant Engine::Impl::CallBuiltin(int id, std::vector<Variant>& a) {
       for (auto& v : a)
         if (v.IsMissing()) Raise(450);
       Charge(a.size() * 4);
-      Variant r = MakeArray(a);
+      Variant r = MakeArray(std::vector<Variant>(a.begin(), a.end()));
       for (auto& v : r.arr->data) NoteArrayElement(*r.arr, v);
       return r;
     }

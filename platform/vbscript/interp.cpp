@@ -159,8 +159,7 @@ void Engine::Impl::BeginRun() {
 
 // ---- names ----
 
-void Engine::Impl::Resolve(const Expr& e) {
-  if (e.cache.gen == gen) return;
+void Engine::Impl::ResolveName(const Expr& e) {
   NameCache c;
   c.gen = gen;
   auto g = globalIndex.find(e.name);
@@ -335,6 +334,38 @@ const Variant& Engine::Impl::ValueOf(const Expr& e, Frame& f, Variant& tmp) {
   return tmp;
 }
 
+namespace {
+
+// Add, Sub, Mul and Mod of Integer and Long operands, giving what the
+// operators give (Integer when both are and it fits, else Long, else Double)
+// without their general type dispatch. False for other operands or operators.
+inline bool IntegerArith(Op op, const Variant& a, const Variant& b, Variant& out) {
+  if ((a.type != VType::Integer && a.type != VType::Long) || (b.type != VType::Integer && b.type != VType::Long))
+    return false;
+  const int64_t x = a.type == VType::Integer ? a.u.i : a.u.l;
+  const int64_t y = b.type == VType::Integer ? b.u.i : b.u.l;
+  int64_t z = 0;
+  switch (op) {
+    case Op::Add: z = x + y; break;
+    case Op::Sub: z = x - y; break;
+    case Op::Mul: z = x * y; break;
+    case Op::Mod:
+      if (y == 0) Raise(11);
+      z = x % y;
+      break;
+    default: return false;
+  }
+  if (a.type == VType::Integer && b.type == VType::Integer && z >= INT16_MIN && z <= INT16_MAX)
+    out = Variant::Int(int16_t(z));
+  else if (z >= INT32_MIN && z <= INT32_MAX)
+    out = Variant::Long(int32_t(z));
+  else
+    out = Variant::Double(double(z));
+  return true;
+}
+
+}  // namespace
+
 Variant Engine::Impl::EvalBinary(const Expr& e, Frame& f) {
   // Operands are evaluated left to right; Null and type rules live in the
   // operators. The left one is read in place only when the right one cannot
@@ -343,6 +374,10 @@ Variant Engine::Impl::EvalBinary(const Expr& e, Frame& f) {
   const Variant& a = Inert(*e.b) ? ValueOf(*e.a, f, ta) : (ta = Eval(*e.a, f), ta);
   const Variant& b = ValueOf(*e.b, f, tb);
   errPos = e.pos;
+  {
+    Variant r;
+    if (IntegerArith(e.op, a, b, r)) return r;
+  }
   switch (e.op) {
     case Op::Add: {
       Variant r = OpAdd(a, b);
@@ -363,6 +398,22 @@ Variant Engine::Impl::EvalBinary(const Expr& e, Frame& f) {
         if (r.size() + rb.size() > kMaxStringBytes) Raise(14);
         Charge(r.size() + rb.size());
         return Variant::Str(r + rb);
+      }
+      // A text built by the left operand is extended in place, so a chain
+      // of & copies each piece once.
+      if (&a == &ta && ta.IsString() &&
+          (b.type == VType::String || b.type == VType::Integer || b.type == VType::Long ||
+           b.type == VType::Empty || b.type == VType::Null)) {
+        if (b.IsString()) {
+          if (ta.s.size() + b.s.size() > kMaxStringBytes) Raise(14);
+          ta.s += b.s;
+        } else {
+          std::string rb = ToStrOrEmpty(b);
+          if (ta.s.size() + rb.size() > kMaxStringBytes) Raise(14);
+          ta.s += rb;
+        }
+        Charge(ta.s.size());
+        return std::move(ta);
       }
       Variant r = OpConcat(a, b);
       Charge(r.s.size());
@@ -416,6 +467,25 @@ Variant Engine::Impl::EvalCall(const Expr& e, Frame& f) {
         return r;
       }
       case kNkBuiltin: {
+        // The arguments of a built-in live on the stack when there are few.
+        constexpr size_t kInline = 4;
+        if (e.args.size() <= kInline) {
+          alignas(Variant) unsigned char raw[kInline * sizeof(Variant)];
+          Variant* args = reinterpret_cast<Variant*>(raw);
+          struct Built {
+            Variant* p;
+            size_t n = 0;
+            ~Built() {
+              for (size_t i = 0; i < n; ++i) p[i].~Variant();
+            }
+          } built{args};
+          for (auto& a : e.args) {
+            new (args + built.n) Variant(Eval(*a, f));
+            ++built.n;
+          }
+          errPos = e.pos;
+          return CallBuiltin(e.cache.index, std::span<Variant>(args, built.n));
+        }
         Scratch sc(*this);
         auto& args = sc.vals();
         for (auto& a : e.args) args.push_back(Eval(*a, f));
@@ -678,7 +748,7 @@ Flow Engine::Impl::Exec(const Stmt& s, Frame& f) {
           if (r != Flow::Normal) return r;
           errPos = s.pos;
           var = Ref(*s.target, f, true);
-          *var = OpAdd(*var, step);
+          if (!IntegerArith(Op::Add, *var, step, *var)) *var = OpAdd(*var, step);
         }
         return Flow::Normal;
       }

@@ -7,6 +7,7 @@
 #include <array>
 #include <deque>
 #include <random>
+#include <span>
 
 namespace mx::vbs {
 
@@ -141,10 +142,13 @@ struct Engine::Impl {
   const Variant& ValueOf(const detail::Expr& e, detail::Frame& f, Variant& tmp);
   Variant* Ref(const detail::Expr& e, detail::Frame& f, bool forWrite);
   Variant* VarRef(const detail::Expr& e, detail::Frame& f, bool forWrite);
-  void Resolve(const detail::Expr& e);
+  void Resolve(const detail::Expr& e) {
+    if (e.cache.gen != gen) ResolveName(e);
+  }
+  void ResolveName(const detail::Expr& e);
   Variant CallProc(const detail::Proc& p, const std::vector<detail::ExprP>& args, detail::Frame& caller);
   Variant RunProc(const detail::Proc& p, std::vector<Variant>& storage, std::vector<Variant*>& refs);
-  Variant CallBuiltin(int id, std::vector<Variant>& args);
+  Variant CallBuiltin(int id, std::span<Variant> args);
   detail::Flow ExecBlock(const detail::Block& b, detail::Frame& f);
   detail::Flow Exec(const detail::Stmt& s, detail::Frame& f);
   void Assign(const detail::Stmt& s, detail::Frame& f);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,21 +49,61 @@ struct Variant {
   std::shared_ptr<ArrayData> arr;
 
   Variant() = default;
+  // Copies and moves touch the text and the array only when there is one, so
+  // a number passes through without string or reference-count work.
+  Variant(const Variant& o) : type(o.type), u(o.u) {
+    if (!o.s.empty()) s = o.s;
+    if (o.arr) arr = o.arr;
+  }
+  __attribute__((always_inline)) Variant(Variant&& o) noexcept : type(o.type), u(o.u) {
+    if (!o.s.empty()) s = std::move(o.s);
+    if (o.arr) arr = std::move(o.arr);
+  }
+  Variant& operator=(const Variant& o) {
+    if (this == &o) return *this;
+    type = o.type;
+    u = o.u;
+    if (!o.s.empty()) s = o.s;
+    else s.clear();
+    if (o.arr || arr) arr = o.arr;
+    return *this;
+  }
+  __attribute__((always_inline)) Variant& operator=(Variant&& o) noexcept {
+    if (this == &o) return *this;
+    type = o.type;
+    u = o.u;
+    if (!o.s.empty()) s = std::move(o.s);
+    else s.clear();
+    if (o.arr) arr = std::move(o.arr);
+    else if (arr) arr.reset();
+    return *this;
+  }
+  __attribute__((always_inline)) ~Variant() {}
   static Variant Null() { Variant v; v.type = VType::Null; return v; }
   static Variant Missing() { Variant v; v.type = VType::Missing; return v; }
-  static Variant Bool(bool x) { Variant v; v.type = VType::Boolean; v.u.b = x; return v; }
-  static Variant Byte(uint8_t x) { Variant v; v.type = VType::Byte; v.u.by = x; return v; }
-  static Variant Int(int16_t x) { Variant v; v.type = VType::Integer; v.u.i = x; return v; }
-  static Variant Long(int32_t x) { Variant v; v.type = VType::Long; v.u.l = x; return v; }
-  static Variant Single(float x) { Variant v; v.type = VType::Single; v.u.f = x; return v; }
+  static Variant Bool(bool x) { Variant v; v.type = VType::Boolean; v.SetValueBits(x); return v; }
+  static Variant Byte(uint8_t x) { Variant v; v.type = VType::Byte; v.SetValueBits(x); return v; }
+  static Variant Int(int16_t x) { Variant v; v.type = VType::Integer; v.SetValueBits(x); return v; }
+  static Variant Long(int32_t x) { Variant v; v.type = VType::Long; v.SetValueBits(x); return v; }
+  static Variant Single(float x) { Variant v; v.type = VType::Single; v.SetValueBits(x); return v; }
   static Variant Double(double x) { Variant v; v.type = VType::Double; v.u.d = x; return v; }
   static Variant Date(double x) { Variant v; v.type = VType::Date; v.u.d = x; return v; }
   static Variant Currency(int64_t scaled) { Variant v; v.type = VType::Currency; v.u.cy = scaled; return v; }
   static Variant Str(std::string x) { Variant v; v.type = VType::String; v.s = std::move(x); return v; }
-  static Variant Object(ObjKind k) { Variant v; v.type = VType::Object; v.u.obj = k; return v; }
+  static Variant Object(ObjKind k) { Variant v; v.type = VType::Object; v.SetValueBits(k); return v; }
   static Variant Nothing() { return Object(ObjKind::Nothing); }
   // The smallest integer subtype holding x (Integer, Long), else Double.
   static Variant FromInt64(int64_t x);
+
+  // Stores a value narrower than the union in one write of the whole union
+  // (the rest zero), so a later copy of the union reads it back in one go.
+  template <class T>
+  void SetValueBits(T x) {
+    static_assert(sizeof(T) <= sizeof(u));
+    unsigned char bits[sizeof(u)] = {};
+    std::memcpy(bits, &x, sizeof(T));
+    std::memcpy(&u, bits, sizeof(u));
+  }
 
   bool IsEmpty() const { return type == VType::Empty; }
   bool IsNull() const { return type == VType::Null; }
