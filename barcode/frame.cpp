@@ -647,10 +647,72 @@ void ClearRowRange(std::uint8_t* row, int from, int to) {
 
 }  // namespace
 
+namespace {
+
+// Each bit of a byte repeated 1 to 4 times, the top bit first.
+struct SpreadBits {
+    std::uint32_t v[4][256];
+    constexpr SpreadBits() : v() {
+        for (int w = 1; w <= 4; ++w)
+            for (int i = 0; i < 256; ++i) {
+                std::uint32_t r = 0;
+                for (int b = 7; b >= 0; --b)
+                    r = (r << w) | ((i >> b) & 1 ? (1u << w) - 1 : 0u);
+                v[w - 1][i] = r;
+            }
+    }
+};
+constexpr SpreadBits kSpread;
+
+}  // namespace
+
 void PaintModules(MonoBitmap& bmp, const std::uint8_t* dark, int columns, int rows, int moduleWidth,
                   int moduleHeight) {
-    // Each matrix row is drawn once, a run of dark modules at a time, and its
-    // first pixel row copied down.
+    // Each matrix row is drawn once and its first pixel row copied down.
+    // Narrow modules stream through a word: every module adds its pixel bits
+    // (light 1, dark 0) and whole bytes are ANDed into the row.
+    if (moduleWidth >= 1 && moduleWidth <= 32 &&
+        std::int64_t(columns) * moduleWidth <= bmp.width()) {
+        const std::uint64_t ones = (std::uint64_t(1) << moduleWidth) - 1;
+        for (int y = 0; y < rows; ++y) {
+            const std::uint8_t* m = dark + std::size_t(y) * std::size_t(columns);
+            std::uint8_t* first = bmp.row(y * moduleHeight);
+            std::uint64_t acc = 0;
+            int n = 0;  // pending bits in the low end of acc
+            std::uint8_t* out = first;
+            int x = 0;
+            if (moduleWidth <= 4) {
+                // Eight modules at a time give moduleWidth whole bytes.
+                const std::uint32_t* spread = kSpread.v[moduleWidth - 1];
+                for (; x + 8 <= columns; x += 8) {
+                    std::uint64_t v;
+                    std::memcpy(&v, m + x, 8);
+                    const std::uint64_t nz =
+                        (((v & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | v) &
+                        0x8080808080808080ull;
+                    // First module in the top bit.
+                    const unsigned d = unsigned(((nz >> 7) * 0x8040201008040201ull) >> 56);
+                    const std::uint32_t px = spread[~d & 0xFFu];
+                    for (int i = 0; i < moduleWidth; ++i)
+                        out[i] &= std::uint8_t(px >> (8 * (moduleWidth - 1 - i)));
+                    out += moduleWidth;
+                }
+            }
+            for (; x < columns; ++x) {
+                acc = (acc << moduleWidth) | (ones & (std::uint64_t(m[x] != 0) - 1));
+                n += moduleWidth;
+                while (n >= 8) {
+                    n -= 8;
+                    *out++ &= std::uint8_t(acc >> n);
+                }
+            }
+            if (n > 0)
+                *out &= std::uint8_t((acc << (8 - n)) | (0xFFu >> n));
+            for (int k = 1; k < moduleHeight; ++k)
+                std::copy(first, first + bmp.rowBytes(), bmp.row(y * moduleHeight + k));
+        }
+        return;
+    }
     for (int y = 0; y < rows; ++y) {
         const std::uint8_t* m = dark + std::size_t(y) * std::size_t(columns);
         std::uint8_t* first = bmp.row(y * moduleHeight);
