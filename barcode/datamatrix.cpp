@@ -318,7 +318,9 @@ MonoBitmap EncodeDataMatrix(const std::uint8_t* data, int length, int /*ignored*
             dark[std::size_t(y) * n + x] = d ? 1 : 0;
         }
 
-    MonoBitmap bmp = DrawModuleMatrix(call, dark.data(), n, module, reduction);
+    const bool turned = PaintsTurned(rotation, mirror, reduction);
+    MonoBitmap bmp = turned ? DrawModuleMatrixTurned(call, dark.data(), n, module, rotation)
+                            : DrawModuleMatrix(call, dark.data(), n, module, reduction);
     if (bmp.isNull())
         return bmp;
     if (symbolOut) {
@@ -326,7 +328,7 @@ MonoBitmap EncodeDataMatrix(const std::uint8_t* data, int length, int /*ignored*
         symbolOut->codewords = cw;
         symbolOut->dark = std::move(dark);
     }
-    return call.finish(std::move(bmp), rotation, mirror);
+    return turned ? std::move(bmp) : call.finish(std::move(bmp), rotation, mirror);
 }
 
 MonoBitmap MakeDataMatrixBitmap(const char* data, int length, int ignored, int module,

@@ -647,10 +647,88 @@ void ClearRowRange(std::uint8_t* row, int from, int to) {
 
 }  // namespace
 
+namespace {
+
+// Each bit of a byte repeated 1 to 8 times, the top bit first.
+struct SpreadBits {
+    std::uint64_t v[8][256];
+    constexpr SpreadBits() : v() {
+        for (int w = 1; w <= 8; ++w)
+            for (int i = 0; i < 256; ++i) {
+                std::uint64_t r = 0;
+                for (int b = 7; b >= 0; --b)
+                    r = (r << w) | ((i >> b) & 1 ? (std::uint64_t(1) << w) - 1 : 0u);
+                v[w - 1][i] = r;
+            }
+    }
+};
+constexpr SpreadBits kSpread;
+
+}  // namespace
+
+namespace {
+
+// ANDs one row of `count` modules (light 1, dark 0 pixel bits, `moduleWidth`
+// from 1 to 32 pixels each) into `out` from its first pixel on; module i is
+// m[i * stride], non-zero = dark. Eight modules at a time give moduleWidth
+// whole bytes.
+void PaintModuleRow(std::uint8_t* out, const std::uint8_t* m, std::ptrdiff_t stride, int count,
+                    int moduleWidth) {
+    const std::uint64_t ones = (std::uint64_t(1) << moduleWidth) - 1;
+    int x = 0;
+    if (moduleWidth <= 8) {
+        for (; x + 8 <= count; x += 8) {
+            unsigned d;  // the eight modules, the first in the top bit, 1 = dark
+            if (stride == 1) {
+                std::uint64_t v;
+                std::memcpy(&v, m + x, 8);
+                const std::uint64_t nz =
+                    (((v & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | v) &
+                    0x8080808080808080ull;
+                d = unsigned(((nz >> 7) * 0x8040201008040201ull) >> 56);
+            } else {
+                const std::uint8_t* p = m + x * stride;
+                d = 0;
+                for (int i = 0; i < 8; ++i)
+                    d = (d << 1) | unsigned(p[i * stride] != 0);
+            }
+            const unsigned light = ~d & 0xFFu;
+            const std::uint64_t px = kSpread.v[moduleWidth - 1][light];
+            for (int i = 0; i < moduleWidth; ++i)
+                out[i] &= std::uint8_t(px >> (8 * (moduleWidth - 1 - i)));
+            out += moduleWidth;
+        }
+    }
+    std::uint64_t acc = 0;
+    int n = 0;  // pending bits in the low end of acc
+    for (; x < count; ++x) {
+        acc = (acc << moduleWidth) | (ones & (std::uint64_t(m[x * stride] != 0) - 1));
+        n += moduleWidth;
+        while (n >= 8) {
+            n -= 8;
+            *out++ &= std::uint8_t(acc >> n);
+        }
+    }
+    if (n > 0)
+        *out &= std::uint8_t((acc << (8 - n)) | (0xFFu >> n));
+}
+
+}  // namespace
+
 void PaintModules(MonoBitmap& bmp, const std::uint8_t* dark, int columns, int rows, int moduleWidth,
                   int moduleHeight) {
-    // Each matrix row is drawn once, a run of dark modules at a time, and its
-    // first pixel row copied down.
+    // Each matrix row is drawn once and its first pixel row copied down.
+    if (moduleWidth >= 1 && moduleWidth <= 32 &&
+        std::int64_t(columns) * moduleWidth <= bmp.width()) {
+        for (int y = 0; y < rows; ++y) {
+            std::uint8_t* first = bmp.row(y * moduleHeight);
+            PaintModuleRow(first, dark + std::size_t(y) * std::size_t(columns), 1, columns,
+                           moduleWidth);
+            for (int k = 1; k < moduleHeight; ++k)
+                std::copy(first, first + bmp.rowBytes(), bmp.row(y * moduleHeight + k));
+        }
+        return;
+    }
     for (int y = 0; y < rows; ++y) {
         const std::uint8_t* m = dark + std::size_t(y) * std::size_t(columns);
         std::uint8_t* first = bmp.row(y * moduleHeight);
@@ -667,6 +745,88 @@ void PaintModules(MonoBitmap& bmp, const std::uint8_t* dark, int columns, int ro
         for (int k = 1; k < moduleHeight; ++k)
             std::copy(first, first + bmp.rowBytes(), bmp.row(y * moduleHeight + k));
     }
+}
+
+MonoBitmap PaintModulesTurned(const std::uint8_t* dark, int columns, int rows, int moduleWidth,
+                              int moduleHeight, int rotation) {
+    MonoBitmap out(rows * moduleHeight, columns * moduleWidth, true);
+    if (out.isNull() || columns <= 0 || rows <= 0)
+        return out.isNull() ? MonoBitmap() : out;
+    // A quarter turn counter-clockwise (90) makes the last module column the
+    // first module row; 270 makes the last module row the first column.
+    const std::ptrdiff_t stride = rotation == 90 ? columns : -std::ptrdiff_t(columns);
+    // A turned picture's row padding is dark.
+    const int pixelBytes = (out.width() + 7) / 8;
+    const std::uint8_t lastMask = LastByteMask(out.width());
+    const auto darkPadding = [&](std::uint8_t* row) {
+        row[pixelBytes - 1] &= lastMask;
+        std::memset(row + pixelBytes, 0, std::size_t(out.rowBytes() - pixelBytes));
+    };
+    if (moduleHeight >= 1 && moduleHeight <= 8) {
+        // One pixel per module first: painted upright, turned by bit blocks,
+        // then each module bit spread to moduleHeight pixels. The turned
+        // small picture's dark padding spreads into the target's padding.
+        MonoBitmap small(columns, rows, true);
+        if (small.isNull())
+            return {};
+        PaintModules(small, dark, columns, rows, 1, 1);
+        const MonoBitmap t = RotateMirrorBitmap(small, rotation, 0);
+        if (t.isNull())
+            return {};
+        const int smallBytes = (rows + 7) / 8;
+        const std::size_t spreadBytes = std::size_t(smallBytes) * std::size_t(moduleHeight);
+        std::vector<std::uint8_t> line(std::max(spreadBytes, std::size_t(out.rowBytes())) + 8, 0);
+        const std::uint64_t* spread = kSpread.v[moduleHeight - 1];
+        for (int r = 0; r < columns; ++r) {
+            const std::uint8_t* src = t.row(r);
+            std::uint8_t* d = line.data();
+            for (int j = 0; j < smallBytes; ++j) {
+                const std::uint64_t px = spread[src[j]];
+                for (int i = 0; i < moduleHeight; ++i)
+                    d[i] = std::uint8_t(px >> (8 * (moduleHeight - 1 - i)));
+                d += moduleHeight;
+            }
+            for (int k = 0; k < moduleWidth; ++k)
+                std::memcpy(out.row(r * moduleWidth + k), line.data(), std::size_t(out.rowBytes()));
+        }
+    } else if (moduleHeight >= 1 && moduleHeight <= 32) {
+        for (int r = 0; r < columns; ++r) {
+            const std::uint8_t* m = rotation == 90
+                                        ? dark + (columns - 1 - r)
+                                        : dark + std::size_t(rows - 1) * std::size_t(columns) + r;
+            std::uint8_t* first = out.row(r * moduleWidth);
+            PaintModuleRow(first, m, stride, rows, moduleHeight);
+            darkPadding(first);
+            for (int k = 1; k < moduleWidth; ++k)
+                std::copy(first, first + out.rowBytes(), out.row(r * moduleWidth + k));
+        }
+    } else {
+        std::vector<std::uint8_t> turned(std::size_t(columns) * std::size_t(rows));
+        std::uint8_t* t = turned.data();
+        for (int r = 0; r < columns; ++r) {
+            const std::uint8_t* m = rotation == 90
+                                        ? dark + (columns - 1 - r)
+                                        : dark + std::size_t(rows - 1) * std::size_t(columns) + r;
+            for (int c = 0; c < rows; ++c)
+                *t++ = m[c * stride];
+        }
+        PaintModules(out, turned.data(), rows, columns, moduleHeight, moduleWidth);
+        for (int y = 0; y < out.height(); ++y)
+            darkPadding(out.row(y));
+    }
+    return out;
+}
+
+MonoBitmap DrawModuleMatrixTurned(EngineCall& call, const std::uint8_t* dark, int n, int module,
+                                  int rotation) {
+    const std::int64_t pixels = std::int64_t(n) * module;
+    if (pixels > MonoBitmap::kMaxSide ||
+        std::int64_t(MonoBitmap::RowBytesFor(int(pixels))) * pixels > MonoBitmap::kMaxBytes)
+        return call.fail(EngineError::OutOfMemory, EngineText::OutOfMemory);
+    MonoBitmap bmp = PaintModulesTurned(dark, n, n, module, module, rotation);
+    if (bmp.isNull())
+        return call.fail(EngineError::OutOfMemory, EngineText::OutOfMemory);
+    return bmp;
 }
 
 MonoBitmap DrawModuleMatrix(EngineCall& call, const std::uint8_t* dark, int n, int module,

@@ -71,6 +71,19 @@ void CopyPixels(MonoBitmap& target, const MonoBitmap& source, int x, int y);
 void PaintModules(MonoBitmap& bmp, const std::uint8_t* dark, int columns, int rows, int moduleWidth,
                   int moduleHeight);
 
+// Paints a module matrix like PaintModules straight into the picture turned
+// by `rotation` (90 or 270, no mirror): the same bytes, padding included, as
+// painting it upright into a light picture and turning that with
+// RotateMirrorBitmap. Null when the picture cannot be allocated.
+MonoBitmap PaintModulesTurned(const std::uint8_t* dark, int columns, int rows, int moduleWidth,
+                              int moduleHeight, int rotation);
+
+// Whether a module symbol is drawn turned while painting (see
+// PaintModulesTurned) instead of upright and turned afterwards.
+inline bool PaintsTurned(int rotation, int mirror, int reduction) {
+    return (rotation == 90 || rotation == 270) && mirror == 0 && reduction == 0;
+}
+
 // Draws an n-by-n module matrix (row-major, non-zero = dark) as an upright
 // square bitmap of `module` pixels per module and then trims the dark modules
 // by `reduction` pixels. A bitmap over MonoBitmap's size limits, or one that
@@ -78,6 +91,9 @@ void PaintModules(MonoBitmap& bmp, const std::uint8_t* dark, int columns, int ro
 // result is null.
 MonoBitmap DrawModuleMatrix(EngineCall& call, const std::uint8_t* dark, int n, int module,
                             int reduction);
+// The same turned by `rotation` (90 or 270, no mirror, no reduction).
+MonoBitmap DrawModuleMatrixTurned(EngineCall& call, const std::uint8_t* dark, int n, int module,
+                                  int rotation);
 
 // Bit helpers over MSB-first rows (bit 7 of byte 0 is pixel 0).
 inline void SetRowBits(std::uint8_t* row, int from, int count) {

@@ -162,6 +162,24 @@ void copyRow(MonoBitmap& picture, int y, const std::vector<std::uint8_t>& row) {
     std::memcpy(picture.row(y), row.data(), row.size());
 }
 
+// Rows [from, to) of the picture set to `row`: written once, then the rows
+// done so far copied in one block, doubling each time.
+void fillRows(MonoBitmap& picture, int from, int to, const std::vector<std::uint8_t>& row) {
+    if (from >= to)
+        return;
+    if (row.size() != std::size_t(picture.rowBytes())) {
+        for (int y = from; y < to; ++y)
+            copyRow(picture, y, row);
+        return;
+    }
+    copyRow(picture, from, row);
+    for (int done = 1; done < to - from;) {
+        const int n = std::min(done, to - from - done);
+        std::memcpy(picture.row(from + done), picture.row(from), std::size_t(n) * row.size());
+        done += n;
+    }
+}
+
 void drawGroup(MonoBitmap& bitmap, std::string_view text, int x, int y, int fontHeight) {
     const MonoBitmap line = RenderTextLine(text, kHumanReadableFace, fontHeight, 0);
     DrawDarkPixels(bitmap, line, x, y);
@@ -385,22 +403,17 @@ MonoBitmap EncodeLinear(int flags, int type, char* data, int module, int reducti
     const int top = 31 * m / 3;
     const int bottom = 16 * m / 3;
     if (!withText) {
-        for (int y = 0; y < height; ++y)
-            copyRow(picture, y, allBars);
+        fillRows(picture, 0, height, allBars);
     } else if (t->layout == Layout::General) {
         const int from = above ? 12 * m : 0;
         const int to = above ? height : height - 12 * m;
-        for (int y = from; y < to; ++y)
-            copyRow(picture, y, allBars);
+        fillRows(picture, from, to, allBars);
     } else if (t->layout == Layout::AddOn) {
-        for (int y = top; y < height - bottom; ++y)
-            copyRow(picture, y, allBars);
+        fillRows(picture, top, height - bottom, allBars);
     } else {
-        for (int y = 0; y < height - top; ++y)
-            copyRow(picture, y, allBars);
+        fillRows(picture, 0, height - top, allBars);
         const std::vector<std::uint8_t> longBars = invertedRow(rows.row(1), rowBytes);
-        for (int y = std::max(0, height - top); y < height - bottom; ++y)
-            copyRow(picture, y, longBars);
+        fillRows(picture, std::max(0, height - top), height - bottom, longBars);
     }
 
     if (withText) {

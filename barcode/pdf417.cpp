@@ -511,12 +511,20 @@ MonoBitmap EncodePdf417(const std::uint8_t* data, int length, int* rowsInOut, in
         }
     }
 
-    MonoBitmap bmp(static_cast<int>(pixelWidth), static_cast<int>(pixelHeight), true);
-    if (bmp.isNull())
-        return call.fail(EngineError::OutOfMemory, EngineText::OutOfMemory);
-    PaintModules(bmp, modules.data(), width, rows, module, rowHeight);
-    ReduceBarWidth(bmp.bits(), bmp.width(), bmp.height(), bmp.rowWords(), module, rowHeight,
-                   reduction, false);
+    const bool turned = PaintsTurned(rotation, mirror, reduction);
+    MonoBitmap bmp;
+    if (turned) {
+        bmp = PaintModulesTurned(modules.data(), width, rows, module, rowHeight, rotation);
+        if (bmp.isNull())
+            return call.fail(EngineError::OutOfMemory, EngineText::OutOfMemory);
+    } else {
+        bmp = MonoBitmap(static_cast<int>(pixelWidth), static_cast<int>(pixelHeight), true);
+        if (bmp.isNull())
+            return call.fail(EngineError::OutOfMemory, EngineText::OutOfMemory);
+        PaintModules(bmp, modules.data(), width, rows, module, rowHeight);
+        ReduceBarWidth(bmp.bits(), bmp.width(), bmp.height(), bmp.rowWords(), module, rowHeight,
+                       reduction, false);
+    }
 
     if (symbolOut) {
         symbolOut->rows = rows;
@@ -526,7 +534,7 @@ MonoBitmap EncodePdf417(const std::uint8_t* data, int length, int* rowsInOut, in
         symbolOut->codewords = cw;
         symbolOut->modules = std::move(modules);
     }
-    return call.finish(std::move(bmp), rotation, mirror);
+    return turned ? std::move(bmp) : call.finish(std::move(bmp), rotation, mirror);
 }
 
 // ---------------------------------------------------------------------------

@@ -761,7 +761,9 @@ MonoBitmap EncodeQr(const std::uint8_t* data, int length, int level, int module,
                                                    : ChooseMask<3>(m, dataBit, level, penalties, trial);
 
     // Bitmap.
-    MonoBitmap bmp = DrawModuleMatrix(call, trial.data(), n, module, reduction);
+    const bool turned = PaintsTurned(rotation, mirror, reduction);
+    MonoBitmap bmp = turned ? DrawModuleMatrixTurned(call, trial.data(), n, module, rotation)
+                            : DrawModuleMatrix(call, trial.data(), n, module, reduction);
     if (bmp.isNull())
         return bmp;
     if (symbolOut) {
@@ -774,7 +776,7 @@ MonoBitmap EncodeQr(const std::uint8_t* data, int length, int level, int module,
         symbolOut->codewords = stream;
         symbolOut->dark = trial;
     }
-    return call.finish(std::move(bmp), rotation, mirror);
+    return turned ? std::move(bmp) : call.finish(std::move(bmp), rotation, mirror);
 }
 
 MonoBitmap MakeQrBitmap(const char* data, int length, int level, int module, int rotation,

@@ -277,6 +277,28 @@ TEST(PaintModulesTest, SameBytesAsDarkeningPixelByPixel) {
     }
 }
 
+TEST(PaintModulesTest, TurnedWhilePaintingGivesTheBytesOfPaintingUprightAndTurning) {
+    std::uint32_t seed = 7;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        const int columns = 1 + int(next() % 45), rows = 1 + int(next() % 30);
+        const int mw = 1 + int(next() % (trial % 10 == 0 ? 40 : 6));
+        const int mh = 1 + int(next() % (trial % 10 == 5 ? 40 : 12));
+        std::vector<std::uint8_t> dark(std::size_t(columns * rows));
+        for (auto& d : dark)
+            d = next() % 3 != 0 ? std::uint8_t(1 + next() % 255) : 0;  // any non-zero is dark
+        MonoBitmap upright(columns * mw, rows * mh);
+        PaintModules(upright, dark.data(), columns, rows, mw, mh);
+        for (int rotation : {90, 270})
+            ASSERT_EQ(PaintModulesTurned(dark.data(), columns, rows, mw, mh, rotation).data(),
+                      RotateMirrorBitmap(upright, rotation, 0).data())
+                << columns << "x" << rows << " modules " << mw << "x" << mh << " turned " << rotation;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // ReduceBarWidth and PutBits
 
