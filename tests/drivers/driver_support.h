@@ -109,6 +109,8 @@ public:
     const std::string& Name() const { return m_name; }
     int Language() const { return m_language; }
     int Dpi() const { return m_dpi; }
+    // A queue whose language a test changes between jobs.
+    void SetLanguage(int language) { m_language = language; }
 
 private:
     std::string m_name;
