@@ -118,6 +118,26 @@ private:
     int m_dpi;
 };
 
+// A label of one row on the printer: width x height in 0.01 mm, `vGap`
+// below and `hGap` beside it, no margins or offsets.
+inline void SetLabelFormat(CLabelFormat& f, const std::string& printer, int language, int dpi, int width, int height,
+                           int vGap, int hGap, int columns, int copies, int quantity)
+{
+    f.m_nPrinterLanguage = language;
+    f.m_strPrinterName = printer;
+    f.m_nResolutionX = f.m_nResolutionY = dpi;
+    f.m_nLabelWidth = width;
+    f.m_nLabelHeight = height;
+    f.m_nVGap = vGap;
+    f.m_nHGap = hGap;
+    f.m_nLeftMargin = f.m_nTopMargin = 0;
+    f.m_nOffsetX = f.m_nOffsetY = 0;
+    f.m_nColumns = columns;
+    f.m_nRows = 1;
+    f.m_nCopies = copies;
+    f.m_nQuantity = quantity;
+}
+
 inline CVariable* LinkFixedData(CMXDoc& doc, CDrawObj* obj, const std::string& data)
 {
     auto* var = new CVariable(data);
@@ -138,20 +158,8 @@ public:
     void Format(const std::string& printer, int language, int dpi, int width, int height, int columns, int copies,
                 int quantity)
     {
-        CLabelFormat& f = m_doc.GetLabelFormat();
-        f.m_nPrinterLanguage = language;
-        f.m_strPrinterName = printer;
-        f.m_nResolutionX = f.m_nResolutionY = dpi;
-        f.m_nLabelWidth = width;
-        f.m_nLabelHeight = height;
-        f.m_nVGap = 300;
-        f.m_nHGap = 200;
-        f.m_nLeftMargin = f.m_nTopMargin = 0;
-        f.m_nOffsetX = f.m_nOffsetY = 0;
-        f.m_nColumns = columns;
-        f.m_nRows = 1;
-        f.m_nCopies = copies;
-        f.m_nQuantity = quantity;
+        SetLabelFormat(m_doc.GetLabelFormat(), printer, language, dpi, width, height, 300, 200, columns, copies,
+                       quantity);
         m_doc.SetTitle("Shelf");
         m_doc.OnPrinterChanged();
     }

@@ -37,20 +37,9 @@ public:
 
     void Format(int language, int dpi, int width, int height, int columns, int copies, int quantity)
     {
-        CLabelFormat& f = m_doc.GetLabelFormat();
-        f.m_nPrinterLanguage = language;
-        f.m_strPrinterName = "label";
-        f.m_nResolutionX = f.m_nResolutionY = dpi;
-        f.m_nLabelWidth = width;
-        f.m_nLabelHeight = height;
-        f.m_nVGap = 200;
-        f.m_nHGap = 300;
-        f.m_nLeftMargin = f.m_nTopMargin = 0;
-        f.m_nOffsetX = f.m_nOffsetY = 0;
-        f.m_nColumns = columns;
-        f.m_nRows = 1;
-        f.m_nCopies = copies;
-        f.m_nQuantity = quantity;
+        // A 2 mm gap below and 3 mm beside.
+        drivertest::SetLabelFormat(m_doc.GetLabelFormat(), "label", language, dpi, width, height, 200, 300, columns,
+                                   copies, quantity);
         m_doc.SetTitle("Shelf");
         m_doc.GetFontCatalog().AddDeviceFonts(language, dpi, "");
     }

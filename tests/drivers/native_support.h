@@ -47,19 +47,8 @@ public:
     void Format(int width, int height, int columns, int copies, int quantity)
     {
         CLabelFormat& f = m_doc.GetLabelFormat();
-        f.m_nPrinterLanguage = m_printer.Language();
-        f.m_strPrinterName = m_printer.Name();
-        f.m_nResolutionX = f.m_nResolutionY = m_printer.Dpi();
-        f.m_nLabelWidth = width;
-        f.m_nLabelHeight = height;
-        f.m_nVGap = 300;
-        f.m_nHGap = 200;
-        f.m_nLeftMargin = f.m_nTopMargin = 0;
-        f.m_nOffsetX = f.m_nOffsetY = 0;
-        f.m_nColumns = columns;
-        f.m_nRows = 1;
-        f.m_nCopies = copies;
-        f.m_nQuantity = quantity;
+        drivertest::SetLabelFormat(f, m_printer.Name(), m_printer.Language(), m_printer.Dpi(), width, height, 300, 200,
+                                   columns, copies, quantity);
         f.m_nSpeed = 40;
         f.m_nDarkness = 12;
         m_doc.SetTitle("Shelf");
