@@ -4,6 +4,7 @@
 // printer's memory, written through the print job to a memory channel.
 #include "drivers/dpl/dpl.h"
 
+#include "drivers_bench.h"
 #include "model/document.h"
 #include "model/drawbarcode.h"
 #include "model/drawshapes.h"
@@ -19,20 +20,12 @@
 
 namespace {
 
-constexpr int kLabels = 10000;
+using namespace drivers_bench;
 
 void BM_DplTenThousandLabels(benchmark::State& state)
 {
     CMXDoc doc;
-    CLabelFormat& f = doc.GetLabelFormat();
-    f.m_nPrinterLanguage = LanguageDplDevice4;
-    f.m_nResolutionX = f.m_nResolutionY = 203;
-    f.m_nLabelWidth = 6000;
-    f.m_nLabelHeight = 4000;
-    f.m_nColumns = 1;
-    f.m_nCopies = 1;
-    f.m_nQuantity = kLabels;
-    doc.GetFontCatalog().AddDeviceFonts(LanguageDplDevice4, 203, "");
+    FormatLabel(doc, LanguageDplDevice4);
     // A serial of letters and digits: the host computes every label (one format each).
     auto* serial = new CVariable(int(SourceSerial));
     serial->m_strValue = "MX100000";
@@ -76,9 +69,7 @@ void BM_DplTenThousandLabels(benchmark::State& state)
         documents = ch->GetDocuments().size();
         benchmark::DoNotOptimize(bytes);
     }
-    state.SetItemsProcessed(state.iterations() * kLabels);
-    state.counters["labels/s"] = benchmark::Counter(double(state.iterations()) * kLabels, benchmark::Counter::kIsRate);
-    state.counters["job bytes"] = double(bytes);
+    ReportLabels(state, bytes);
     state.counters["documents"] = double(documents);
 }
 BENCHMARK(BM_DplTenThousandLabels)->Unit(benchmark::kMillisecond);

@@ -5,12 +5,7 @@
 // mode loop, end) into a memory channel.
 #include "drivers/zpl/zpl.h"
 
-#include "model/document.h"
-#include "model/drawbarcode.h"
-#include "model/drawtext.h"
-#include "model/labelformat.h"
-#include "model/variable.h"
-#include "print/channel.h"
+#include "drivers_bench.h"
 #include "support/qt_text_renderer.h"
 
 #include <benchmark/benchmark.h>
@@ -19,111 +14,19 @@
 
 namespace {
 
-constexpr int kLabels = 10000;
+using namespace drivers_bench;
+
 constexpr const char* kPrinter = "zpl";
-
-class BenchPrinting : public DocumentPrinting {
-public:
-    std::optional<DocPrinterEntry> FindPrinter(const std::string& name) override
-    {
-        if (name != kPrinter)
-            return std::nullopt;
-        DocPrinterEntry e;
-        e.name = kPrinter;
-        e.language = LanguageZpl;
-        e.xDpi = e.yDpi = 203;
-        return e;
-    }
-    std::optional<DocPrinterEntry> DefaultPrinter() override { return FindPrinter(kPrinter); }
-    void EnsureCustomForm(const std::string&) override {}
-    CPrnDriver* CreateDriver(CMXDoc& doc, int languageId) override
-    {
-        CPrnDriver* d = CreateLanguageDriver(doc, languageId);
-        return d ? d : new CPrnDriver(&doc);
-    }
-};
-
-void Link(CDrawObj* obj, CVariable* var)
-{
-    obj->LinkVariable(var);
-    obj->Refresh();
-}
 
 void BM_ZplDocumentJob(benchmark::State& state)
 {
     mxtest::InstallQtTextRenderer();
-    BenchPrinting printing;
+    BenchPrinting printing(kPrinter, LanguageZpl);
     DocumentPrinting* previous = SetDocumentPrinting(&printing);
     {
         CMXDoc doc;
-        CLabelFormat& f = doc.GetLabelFormat();
-        f.m_nPrinterLanguage = LanguageZpl;
-        f.m_strPrinterName = kPrinter;
-        f.m_nResolutionX = f.m_nResolutionY = 203;
-        f.m_nLabelWidth = 6000;
-        f.m_nLabelHeight = 4000;
-        f.m_nVGap = 300;
-        f.m_nColumns = 1;
-        f.m_nCopies = 1;
-        f.m_nQuantity = kLabels;
-        doc.SetTitle("Bench");
-        doc.OnPrinterChanged();
-
-        auto* serial = new CVariable(int(SourceSerial));
-        serial->m_strValue = "100000";
-        doc.AddVariable(serial);
-        auto* prefix = new CVariable(std::string("https://example.com/item/"));
-        doc.AddVariable(prefix);
-
-        auto* code = new CDrawBarcode(CRect(300, 300, 1300, 1300));
-        doc.AddObject(code);
-        code->m_nSymbology = barcode::SymbologyId::Code128;
-        code->m_nModuleWidth = 1000;
-        code->m_nBarHeight = 1000;
-        code->m_nPlacement = PlacementDefault;
-        code->m_strFace = "Zebra Font A";
-        Link(code, serial);
-
-        auto* text = new CDrawText(CRect(300, 1900, 3000, 2400));
-        doc.AddObject(text);
-        text->m_strFace = "Zebra Scalable";
-        text->m_nSize = 1200;
-        Link(text, serial);
-
-        auto* qr = new CDrawBarcode(CRect(3500, 1500, 4500, 2500));
-        doc.AddObject(qr);
-        qr->m_nSymbology = barcode::SymbologyId::QrCode;
-        qr->m_nModuleWidth = 1000;
-        qr->m_nPlacement = PlacementNone;
-        qr->LinkVariable(prefix);
-        Link(qr, serial);
-
-        CPrnDriver* driver = GetPrnDriver(doc);
-        size_t bytes = 0;
-        int mode = -1;
-        for (auto _ : state) {
-            if (!driver || !driver->BeginPrint(1)) {
-                state.SkipWithError("the job did not begin");
-                break;
-            }
-            mode = driver->GetPrintMode();
-            auto ch = CPrnChannel::MakeMemory();
-            ch->Open();
-            driver->m_pJobDevMode = nullptr;
-            driver->LoadPrinterSettings(0);
-            driver->WriteJobHeader(ch.get());
-            driver->PrintByMode(ch.get());
-            driver->EndJob(ch.get());
-            ch->Close();
-            driver->EndPrint(1);
-            bytes = ch->GetBytes().size();
-            benchmark::DoNotOptimize(bytes);
-        }
-        state.SetItemsProcessed(state.iterations() * kLabels);
-        state.counters["labels/s"] =
-            benchmark::Counter(double(state.iterations()) * kLabels, benchmark::Counter::kIsRate);
-        state.counters["job bytes"] = double(bytes);
-        state.counters["print mode"] = mode;
+        BuildDocumentLabel(doc, LanguageZpl, kPrinter, "Zebra Font A", "Zebra Scalable", true);
+        RunDocumentJob(state, doc);
     }
     SetDocumentPrinting(previous);
 }

@@ -89,22 +89,12 @@ inline std::unique_ptr<CPrnChannel> RunDplJob(CMXDoc& doc, const DevModeBlock* d
     return channel;
 }
 
-inline std::string GoldenPath(const std::string& name)
-{
-    return std::string(MX_TEST_DATA_DIR) + "/dpl/" + name + ".dpl";
-}
+inline std::string GoldenPath(const std::string& name) { return drivertest::DataFile("dpl", name + ".dpl"); }
 
 // Compares bytes with a golden file (MX_UPDATE_GOLDEN=1 rewrites the file).
 inline void ExpectGolden(const std::string& name, const std::string& bytes)
 {
-    const std::string path = GoldenPath(name);
-    if (std::getenv("MX_UPDATE_GOLDEN")) {
-        WriteFile(path, bytes);
-        return;
-    }
-    const std::string golden = ReadFile(path);
-    ASSERT_FALSE(golden.empty()) << path;
-    EXPECT_EQ(EncodeCommandNotation(bytes), EncodeCommandNotation(golden)) << name;
+    drivertest::ExpectGoldenFile(GoldenPath(name), name, bytes);
 }
 
 }  // namespace dpltest

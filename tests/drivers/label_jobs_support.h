@@ -5,6 +5,7 @@
 // quoted EPL data field is well formed.
 #pragma once
 
+#include "driver_support.h"
 #include "drivers/driverfamily.h"
 #include "model/document.h"
 #include "model/drawbarcode.h"
@@ -30,34 +31,12 @@
 
 namespace jobtest {
 
-// The printing services of the designer as far as the documents use them:
-// one printer of a language, and the drivers of the driver family.
-class OnePrinter : public DocumentPrinting {
-public:
-    OnePrinter(std::string name, int language, int dpi) : m_name(std::move(name)), m_language(language), m_dpi(dpi) {}
-    std::optional<DocPrinterEntry> FindPrinter(const std::string& name) override
-    {
-        if (name != m_name)
-            return std::nullopt;
-        DocPrinterEntry e;
-        e.name = m_name;
-        e.language = m_language;
-        e.xDpi = e.yDpi = m_dpi;
-        return e;
-    }
-    std::optional<DocPrinterEntry> DefaultPrinter() override { return FindPrinter(m_name); }
-    void EnsureCustomForm(const std::string&) override {}
-    CPrnDriver* CreateDriver(CMXDoc& doc, int languageId) override
-    {
-        CPrnDriver* d = CreateLanguageDriver(doc, languageId);
-        return d ? d : new CPrnDriver(&doc);
-    }
-
-private:
-    std::string m_name;
-    int m_language;
-    int m_dpi;
-};
+using drivertest::JobLines;
+using drivertest::LabelBuilder;
+using drivertest::LinkFixedData;
+using drivertest::OnePrinter;
+using drivertest::ReadFile;
+using drivertest::WriteFile;
 
 // Installs a printer for the life of the object.
 class ScopedPrinter {
@@ -73,122 +52,11 @@ private:
     DocumentPrinting* m_previous = nullptr;
 };
 
-inline CVariable* LinkFixedData(CMXDoc& doc, CDrawObj* obj, const std::string& data)
-{
-    auto* var = new CVariable(data);
-    doc.AddVariable(var);
-    obj->LinkVariable(var);
-    return var;
-}
-
-// A document being built: its label format, objects and variables.
-class LabelBuilder {
-public:
-    explicit LabelBuilder(CMXDoc& doc) : m_doc(doc) {}
-
-    // A label of the printer, width x height in 0.01 mm; the document then
-    // takes the printer's fonts and driver.
-    void Format(const std::string& printer, int language, int dpi, int width, int height, int columns, int copies,
-                int quantity)
-    {
-        CLabelFormat& f = m_doc.GetLabelFormat();
-        f.m_nPrinterLanguage = language;
-        f.m_strPrinterName = printer;
-        f.m_nResolutionX = f.m_nResolutionY = dpi;
-        f.m_nLabelWidth = width;
-        f.m_nLabelHeight = height;
-        f.m_nVGap = 300;
-        f.m_nHGap = 200;
-        f.m_nLeftMargin = f.m_nTopMargin = 0;
-        f.m_nOffsetX = f.m_nOffsetY = 0;
-        f.m_nColumns = columns;
-        f.m_nRows = 1;
-        f.m_nCopies = copies;
-        f.m_nQuantity = quantity;
-        m_doc.SetTitle("Shelf");
-        m_doc.OnPrinterChanged();
-    }
-    CDrawText* Text(const CRect& where, const char* face, int size, const std::string& data,
-                    int layout = TextSingleLine, int rotation = 0)
-    {
-        auto* t = new CDrawText(where);
-        m_doc.AddObject(t);
-        t->m_nLayoutMode = layout;
-        t->m_nRotation = rotation;
-        t->m_strFace = face;
-        t->m_nSize = size;
-        if (!data.empty())
-            LinkFixedData(m_doc, t, data);
-        t->Refresh();
-        return t;
-    }
-    // 10 mil modules, 8 mm bars.
-    CDrawBarcode* Barcode(const CPoint& at, int symbology, const std::string& data, int placement = PlacementDefault,
-                          const char* face = "")
-    {
-        auto* b = new CDrawBarcode(CRect(at.x, at.y, at.x + 1000, at.y + 1000));
-        m_doc.AddObject(b);
-        b->m_nSymbology = symbology;
-        b->m_nModuleWidth = 1000;
-        b->m_nBarHeight = 800;
-        b->m_nPlacement = placement;
-        b->m_strFace = face;
-        b->m_nSize = 900;
-        if (!data.empty())
-            LinkFixedData(m_doc, b, data);
-        b->Refresh();
-        return b;
-    }
-    CDrawRect* Box(const CRect& r, int thickness)
-    {
-        auto* box = new CDrawRect(r);
-        box->m_nThickness = thickness;
-        m_doc.AddObject(box);
-        return box;
-    }
-    CDrawLine* Line(const CRect& r, int direction, int thickness)
-    {
-        auto* line = new CDrawLine(r);
-        line->m_nDirection = direction;
-        line->m_nThickness = thickness;
-        m_doc.AddObject(line);
-        return line;
-    }
-    // A numeric serial counted by the label number.
-    CVariable* Serial(const std::string& start, int step = 1)
-    {
-        auto* v = new CVariable(int(SourceSerial));
-        v->m_strValue = start;
-        v->m_nStep = step;
-        m_doc.AddVariable(v);
-        return v;
-    }
-    CMXDoc& Doc() { return m_doc; }
-
-private:
-    CMXDoc& m_doc;
-};
-
-// The document's job through its own driver: begin, the settings, the
-// header, the mode loop, the end of the job, into memory.
+// The document's job through its own driver, with the settings of its
+// label format.
 inline std::string RunDocumentJob(CMXDoc& doc)
 {
-    CPrnDriver* driver = GetPrnDriver(doc);
-    if (!driver)
-        return "(no driver)";
-    if (!driver->BeginPrint(1))
-        return "(not begun)";
-    auto channel = CPrnChannel::MakeMemory();
-    channel->Open();
-    driver->m_pJobDevMode = &doc.GetLabelFormat().GetDevMode();
-    driver->LoadPrinterSettings(0);
-    driver->WriteJobHeader(channel.get());
-    driver->PrintByMode(channel.get());
-    driver->EndJob(channel.get());
-    driver->m_pJobDevMode = nullptr;
-    channel->Close();
-    driver->EndPrint(1);
-    return channel->GetBytes();
+    return drivertest::RunOwnDriverJob(doc, &doc.GetLabelFormat().GetDevMode());
 }
 
 // A label of a test's table, by the name of its golden file.
@@ -205,35 +73,15 @@ std::vector<NamedLabel> EscRasterLabels();
 
 // ---- Golden files ----
 
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 inline std::string GoldenPath(const std::string& folder, const std::string& name, const std::string& ext)
 {
-    return std::string(MX_TEST_DATA_DIR) + "/" + folder + "/" + name + "." + ext;
+    return drivertest::DataFile(folder, name + "." + ext);
 }
 
 // Compares a job with its golden file (or rewrites the file when MX_UPDATE_GOLDEN is set).
 inline void ExpectGolden(const std::string& path, const std::string& bytes)
 {
-    if (std::getenv("MX_UPDATE_GOLDEN")) {
-        WriteFile(path, bytes);
-        return;
-    }
-    const std::string golden = ReadFile(path);
-    ASSERT_FALSE(golden.empty()) << path;
-    EXPECT_EQ(EncodeCommandNotation(bytes), EncodeCommandNotation(golden)) << path;
+    drivertest::ExpectGoldenFile(path, path, bytes);
 }
 
 // ---- PCX payloads, decoded by netpbm ----
@@ -341,23 +189,6 @@ inline std::optional<std::string> ReadQuotedField(const std::string& line, size_
         out += c;
     }
     return std::nullopt;
-}
-
-// The lines of a job ended by CR LF (a line that is not ended so is the last).
-inline std::vector<std::string> JobLines(const std::string& job)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < job.size()) {
-        const size_t end = job.find("\r\n", at);
-        if (end == std::string::npos) {
-            lines.push_back(job.substr(at));
-            break;
-        }
-        lines.push_back(job.substr(at, end - at));
-        at = end + 2;
-    }
-    return lines;
 }
 
 }  // namespace jobtest

@@ -3,6 +3,7 @@
 // files, and the Pillow decoder of PCX payloads.
 #pragma once
 
+#include "driver_support.h"
 #include "drivers/driverfamily.h"
 #include "model/document.h"
 #include "model/drawbarcode.h"
@@ -17,46 +18,30 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 namespace tsplsbpltest {
 
-// A label document being built: its format, objects and variables.
-class LabelBuilder {
+// A label document being built: its format, texts and barcodes take the
+// settings of these languages; boxes, lines and serials are the shared
+// builder's.
+class LabelBuilder : public drivertest::LabelBuilder {
 public:
-    explicit LabelBuilder(CMXDoc& doc) : m_doc(doc) {}
+    explicit LabelBuilder(CMXDoc& doc) : drivertest::LabelBuilder(doc), m_doc(doc) {}
 
     void Format(int language, int dpi, int width, int height, int columns, int copies, int quantity)
     {
-        CLabelFormat& f = m_doc.GetLabelFormat();
-        f.m_nPrinterLanguage = language;
-        f.m_strPrinterName = "label";
-        f.m_nResolutionX = f.m_nResolutionY = dpi;
-        f.m_nLabelWidth = width;
-        f.m_nLabelHeight = height;
-        f.m_nVGap = 200;
-        f.m_nHGap = 300;
-        f.m_nLeftMargin = f.m_nTopMargin = 0;
-        f.m_nOffsetX = f.m_nOffsetY = 0;
-        f.m_nColumns = columns;
-        f.m_nRows = 1;
-        f.m_nCopies = copies;
-        f.m_nQuantity = quantity;
+        // A 2 mm gap below and 3 mm beside.
+        drivertest::SetLabelFormat(m_doc.GetLabelFormat(), "label", language, dpi, width, height, 200, 300, columns,
+                                   copies, quantity);
         m_doc.SetTitle("Shelf");
         m_doc.GetFontCatalog().AddDeviceFonts(language, dpi, "");
-    }
-    CVariable* Fixed(CDrawObj* obj, const std::string& data)
-    {
-        auto* var = new CVariable(data);
-        m_doc.AddVariable(var);
-        obj->LinkVariable(var);
-        return var;
     }
     CDrawText* Text(const CRect& where, const char* face, int size, const std::string& data, int rotation = 0)
     {
@@ -67,7 +52,7 @@ public:
         t->m_strFace = face;
         t->m_nSize = size;
         if (!data.empty())
-            Fixed(t, data);
+            drivertest::LinkFixedData(m_doc, t, data);
         t->Refresh();
         return t;
     }
@@ -84,34 +69,10 @@ public:
         b->m_nPlacement = placement;
         b->m_nRotation = rotation;
         if (!data.empty())
-            Fixed(b, data);
+            drivertest::LinkFixedData(m_doc, b, data);
         b->Refresh();
         return b;
     }
-    CDrawRect* Box(const CRect& r, int thickness)
-    {
-        auto* box = new CDrawRect(r);
-        box->m_nThickness = thickness;
-        m_doc.AddObject(box);
-        return box;
-    }
-    CDrawLine* Line(const CRect& r, int direction, int thickness)
-    {
-        auto* line = new CDrawLine(r);
-        line->m_nDirection = direction;
-        line->m_nThickness = thickness;
-        m_doc.AddObject(line);
-        return line;
-    }
-    CVariable* Serial(const std::string& start, int step = 1)
-    {
-        auto* v = new CVariable(int(SourceSerial));
-        v->m_strValue = start;
-        v->m_nStep = step;
-        m_doc.AddVariable(v);
-        return v;
-    }
-    CMXDoc& Doc() { return m_doc; }
 
 private:
     CMXDoc& m_doc;
@@ -123,63 +84,24 @@ template <class Driver>
 std::string RunJob(CMXDoc& doc, const DevModeBlock* devMode = nullptr)
 {
     Driver driver(&doc);
-    if (!driver.BeginPrint(1))
-        return "(not begun)";
-    auto channel = CPrnChannel::MakeMemory();
-    channel->Open();
-    driver.m_pJobDevMode = devMode && !devMode->empty() ? devMode : nullptr;
-    driver.LoadPrinterSettings(0);
-    driver.WriteJobHeader(channel.get());
-    driver.PrintByMode(channel.get());
-    driver.EndJob(channel.get());
-    driver.m_pJobDevMode = nullptr;
-    channel->Close();
-    driver.EndPrint(1);
-    return channel->GetBytes();
+    // An empty block stands for no block at all.
+    return drivertest::RunDriverJob(driver, devMode && !devMode->empty() ? devMode : nullptr);
 }
 
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using drivertest::ReadFile;
+using drivertest::WriteFile;
 
-inline void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-// Compares a job with tests/data/<folder>/<name> (MX_UPDATE_GOLDEN=1 rewrites it).
+// Compares a job with tests/data/<folder>/<name> (MX_UPDATE_GOLDEN=1 rewrites
+// it); the name is the whole file name, with no extension added.
 inline void ExpectGolden(const std::string& folder, const std::string& name, const std::string& bytes)
 {
-    const std::string path = std::string(MX_TEST_DATA_DIR) + "/" + folder + "/" + name;
-    if (std::getenv("MX_UPDATE_GOLDEN")) {
-        WriteFile(path, bytes);
-        return;
-    }
-    const std::string golden = ReadFile(path);
-    ASSERT_FALSE(golden.empty()) << path;
-    EXPECT_EQ(EncodeCommandNotation(bytes), EncodeCommandNotation(golden)) << name;
+    drivertest::ExpectGoldenFile(drivertest::DataFile(folder, name), name, bytes);
 }
 
 // The lines of a TSPL job (without their CR LF).
 inline std::vector<std::string> Lines(const std::string& job)
 {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < job.size()) {
-        const size_t end = job.find("\r\n", at);
-        if (end == std::string::npos) {
-            out.push_back(job.substr(at));
-            break;
-        }
-        out.push_back(job.substr(at, end - at));
-        at = end + 2;
-    }
-    return out;
+    return drivertest::JobLines(job);
 }
 
 // A PCX file decoded by Pillow: one text row per pixel row, '1' for black

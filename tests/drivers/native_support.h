@@ -3,6 +3,7 @@
 // job runs them, golden files, and small readers of the jobs' bytes.
 #pragma once
 
+#include "driver_support.h"
 #include "drivers/driverfamily.h"
 #include "model/document.h"
 #include "model/drawbarcode.h"
@@ -27,61 +28,27 @@ namespace nativetest {
 
 // The printing services of the designer as far as the documents use them:
 // one printer of a language.
-class LanguagePrinting : public DocumentPrinting {
-public:
-    LanguagePrinting(const char* name, int language, int dpi) : m_name(name), m_language(language), m_dpi(dpi) {}
-    std::optional<DocPrinterEntry> FindPrinter(const std::string& name) override
-    {
-        if (name != m_name)
-            return std::nullopt;
-        DocPrinterEntry e;
-        e.name = m_name;
-        e.language = m_language;
-        e.xDpi = e.yDpi = m_dpi;
-        return e;
-    }
-    std::optional<DocPrinterEntry> DefaultPrinter() override { return FindPrinter(m_name); }
-    void EnsureCustomForm(const std::string&) override {}
-    CPrnDriver* CreateDriver(CMXDoc& doc, int languageId) override
-    {
-        CPrnDriver* d = CreateLanguageDriver(doc, languageId);
-        return d ? d : new CPrnDriver(&doc);
-    }
-    std::string m_name;
-    int m_language;
-    int m_dpi;
-};
+using LanguagePrinting = drivertest::OnePrinter;
 
-inline CVariable* LinkFixedData(CMXDoc& doc, CDrawObj* obj, const std::string& data)
-{
-    auto* var = new CVariable(data);
-    doc.AddVariable(var);
-    obj->LinkVariable(var);
-    return var;
-}
+using drivertest::LinkFixedData;
+using drivertest::ReadFile;
+using drivertest::WriteFile;
 
-// A document being built on the printer of a LanguagePrinting.
-class LabelBuilder {
+// A document being built on the printer of a LanguagePrinting: its texts,
+// barcodes and lines take the settings of these languages; boxes and serials
+// are the shared builder's.
+class LabelBuilder : public drivertest::LabelBuilder {
 public:
-    LabelBuilder(CMXDoc& doc, const LanguagePrinting& printer) : m_doc(doc), m_printer(printer) {}
+    LabelBuilder(CMXDoc& doc, const LanguagePrinting& printer)
+        : drivertest::LabelBuilder(doc), m_doc(doc), m_printer(printer)
+    {}
 
     // A label width x height in 0.01 mm with a 3 mm gap below and 2 mm beside.
     void Format(int width, int height, int columns, int copies, int quantity)
     {
         CLabelFormat& f = m_doc.GetLabelFormat();
-        f.m_nPrinterLanguage = m_printer.m_language;
-        f.m_strPrinterName = m_printer.m_name;
-        f.m_nResolutionX = f.m_nResolutionY = m_printer.m_dpi;
-        f.m_nLabelWidth = width;
-        f.m_nLabelHeight = height;
-        f.m_nVGap = 300;
-        f.m_nHGap = 200;
-        f.m_nLeftMargin = f.m_nTopMargin = 0;
-        f.m_nOffsetX = f.m_nOffsetY = 0;
-        f.m_nColumns = columns;
-        f.m_nRows = 1;
-        f.m_nCopies = copies;
-        f.m_nQuantity = quantity;
+        drivertest::SetLabelFormat(f, m_printer.Name(), m_printer.Language(), m_printer.Dpi(), width, height, 300, 200,
+                                   columns, copies, quantity);
         f.m_nSpeed = 40;
         f.m_nDarkness = 12;
         m_doc.SetTitle("Shelf");
@@ -128,23 +95,6 @@ public:
         l->m_nDirection = direction;
         return l;
     }
-    CDrawRect* Box(const CRect& where, int thickness)
-    {
-        auto* r = new CDrawRect(where);
-        m_doc.AddObject(r);
-        r->m_nThickness = thickness;
-        return r;
-    }
-    // A numeric serial counted by the label number.
-    CVariable* Serial(const std::string& start, int step = 1)
-    {
-        auto* v = new CVariable(int(SourceSerial));
-        v->m_strValue = start;
-        v->m_nStep = step;
-        m_doc.AddVariable(v);
-        return v;
-    }
-    CMXDoc& Doc() { return m_doc; }
 
 private:
     CMXDoc& m_doc;
@@ -157,55 +107,13 @@ private:
 inline std::string RunDocumentJob(CMXDoc& doc, const DevModeBlock* devMode = nullptr,
                                   const std::function<void(CPrnDriver&)>& adjust = {}, std::string* error = nullptr)
 {
-    CPrnDriver* driver = GetPrnDriver(doc);
-    if (!driver)
-        return "(no driver)";
-    if (!driver->BeginPrint(1))
-        return "(not begun)";
-    auto channel = CPrnChannel::MakeMemory();
-    channel->Open();
-    driver->m_pJobDevMode = devMode;
-    driver->LoadPrinterSettings(0);
-    if (adjust)
-        adjust(*driver);
-    driver->WriteJobHeader(channel.get());
-    driver->PrintByMode(channel.get());
-    driver->EndJob(channel.get());
-    driver->m_pJobDevMode = nullptr;
-    if (error)
-        *error = channel->GetError();
-    channel->Close();
-    driver->EndPrint(1);
-    return channel->GetBytes();
-}
-
-// ---- Golden files ----
-
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    return drivertest::RunOwnDriverJob(doc, devMode, adjust, error);
 }
 
 // tests/data/<folder>/<name>.<folder>; MX_UPDATE_GOLDEN=1 rewrites it.
 inline void ExpectGolden(const std::string& folder, const std::string& name, const std::string& bytes)
 {
-    const std::string path = std::string(MX_TEST_DATA_DIR) + "/" + folder + "/" + name + "." + folder;
-    if (std::getenv("MX_UPDATE_GOLDEN")) {
-        WriteFile(path, bytes);
-        return;
-    }
-    const std::string golden = ReadFile(path);
-    ASSERT_FALSE(golden.empty()) << path;
-    EXPECT_EQ(EncodeCommandNotation(bytes), EncodeCommandNotation(golden)) << name;
+    drivertest::ExpectGoldenFile(drivertest::DataFile(folder, name + "." + folder), name, bytes);
 }
 
 inline bool Contains(const std::string& job, const std::string& part)

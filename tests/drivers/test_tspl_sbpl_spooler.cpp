@@ -19,26 +19,9 @@ using namespace tsplsbpltest;
 constexpr const char* kPrinter = "labels";
 
 // One queue whose language the test chooses, and the driver family's drivers.
-class QueuePrinting : public DocumentPrinting {
+class QueuePrinting : public drivertest::OnePrinter {
 public:
-    int language = LanguageTspl;
-    std::optional<DocPrinterEntry> FindPrinter(const std::string& name) override
-    {
-        if (name != kPrinter)
-            return std::nullopt;
-        DocPrinterEntry e;
-        e.name = kPrinter;
-        e.language = language;
-        e.xDpi = e.yDpi = 203;
-        return e;
-    }
-    std::optional<DocPrinterEntry> DefaultPrinter() override { return FindPrinter(kPrinter); }
-    void EnsureCustomForm(const std::string&) override {}
-    CPrnDriver* CreateDriver(CMXDoc& doc, int languageId) override
-    {
-        CPrnDriver* d = CreateLanguageDriver(doc, languageId);
-        return d ? d : new CPrnDriver(&doc);
-    }
+    QueuePrinting() : drivertest::OnePrinter(kPrinter, LanguageTspl, 203) {}
 };
 
 void BuildLabel(CMXDoc& doc, int language, const char* face, int size)
@@ -90,7 +73,7 @@ TEST_F(TsplSbplSpooler, LabelsArriveByteForByte)
     size_t jobs = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        m_printing.language = c.language;
+        m_printing.SetLanguage(c.language);
         CMXDoc expected;
         BuildLabel(expected, c.language, c.face, c.size);
         const std::string bytes = c.inMemory(expected);

@@ -28,97 +28,23 @@ constexpr int kDpi = 203;  // 8 dots a millimetre
 
 // The printing services of the designer as far as the documents use them:
 // one ZPL printer, and the drivers of the driver family.
-class LabelPrinting : public DocumentPrinting {
+class LabelPrinting : public drivertest::OnePrinter {
 public:
-    std::optional<DocPrinterEntry> FindPrinter(const std::string& name) override
-    {
-        if (name != kPrinter)
-            return std::nullopt;
-        DocPrinterEntry e;
-        e.name = kPrinter;
-        e.language = LanguageZpl;
-        e.xDpi = e.yDpi = kDpi;
-        return e;
-    }
-    std::optional<DocPrinterEntry> DefaultPrinter() override { return FindPrinter(kPrinter); }
-    void EnsureCustomForm(const std::string&) override {}
-    CPrnDriver* CreateDriver(CMXDoc& doc, int languageId) override
-    {
-        CPrnDriver* d = CreateLanguageDriver(doc, languageId);
-        return d ? d : new CPrnDriver(&doc);
-    }
+    LabelPrinting() : drivertest::OnePrinter(kPrinter, LanguageZpl, kDpi) {}
 };
 
-// A document being built: its label format, objects and variables.
-class LabelBuilder {
+// A document being built on the ZPL printer; barcodes print their text in a
+// resident face.
+class LabelBuilder : public drivertest::LabelBuilder {
 public:
-    explicit LabelBuilder(CMXDoc& doc) : m_doc(doc) {}
+    explicit LabelBuilder(CMXDoc& doc) : drivertest::LabelBuilder(doc, "Zebra Font A") {}
 
     // A label of the ZPL printer, width x height in 0.01 mm; the document
     // then takes the printer's fonts and driver.
     void Format(int width, int height, int columns, int copies, int quantity)
     {
-        CLabelFormat& f = m_doc.GetLabelFormat();
-        f.m_nPrinterLanguage = LanguageZpl;
-        f.m_strPrinterName = kPrinter;
-        f.m_nResolutionX = f.m_nResolutionY = kDpi;
-        f.m_nLabelWidth = width;
-        f.m_nLabelHeight = height;
-        f.m_nVGap = 300;
-        f.m_nHGap = 200;
-        f.m_nLeftMargin = f.m_nTopMargin = 0;
-        f.m_nOffsetX = f.m_nOffsetY = 0;
-        f.m_nColumns = columns;
-        f.m_nRows = 1;
-        f.m_nCopies = copies;
-        f.m_nQuantity = quantity;
-        m_doc.SetTitle("Shelf");
-        m_doc.OnPrinterChanged();
+        drivertest::LabelBuilder::Format(kPrinter, LanguageZpl, kDpi, width, height, columns, copies, quantity);
     }
-    CDrawText* Text(const CRect& where, const char* face, int size, const std::string& data,
-                    int layout = TextSingleLine, int rotation = 0)
-    {
-        auto* t = new CDrawText(where);
-        m_doc.AddObject(t);
-        t->m_nLayoutMode = layout;
-        t->m_nRotation = rotation;
-        t->m_strFace = face;
-        t->m_nSize = size;
-        if (!data.empty())
-            LinkFixedData(m_doc, t, data);
-        t->Refresh();
-        return t;
-    }
-    // 10 mil modules, 8 mm bars; the text in a resident face.
-    CDrawBarcode* Barcode(const CPoint& at, int symbology, const std::string& data, int placement = PlacementDefault,
-                          const char* face = "Zebra Font A")
-    {
-        auto* b = new CDrawBarcode(CRect(at.x, at.y, at.x + 1000, at.y + 1000));
-        m_doc.AddObject(b);
-        b->m_nSymbology = symbology;
-        b->m_nModuleWidth = 1000;
-        b->m_nBarHeight = 800;
-        b->m_nPlacement = placement;
-        b->m_strFace = face;
-        b->m_nSize = 900;
-        if (!data.empty())
-            LinkFixedData(m_doc, b, data);
-        b->Refresh();
-        return b;
-    }
-    // A numeric serial counted by the label number.
-    CVariable* Serial(const std::string& start, int step = 1)
-    {
-        auto* v = new CVariable(int(SourceSerial));
-        v->m_strValue = start;
-        v->m_nStep = step;
-        m_doc.AddVariable(v);
-        return v;
-    }
-    CMXDoc& Doc() { return m_doc; }
-
-private:
-    CMXDoc& m_doc;
 };
 
 // One small label: its name (and golden file), its size for the renderer,

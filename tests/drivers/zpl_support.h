@@ -3,6 +3,7 @@
 // the print job runs it, golden files, and the independent renderer.
 #pragma once
 
+#include "driver_support.h"
 #include "drivers/driverfamily.h"
 #include "drivers/zpl/zpl.h"
 #include "model/document.h"
@@ -28,14 +29,9 @@
 
 namespace zpltest {
 
-// Links a new fixed variable holding the data to the object.
-inline CVariable* LinkFixedData(CMXDoc& doc, CDrawObj* obj, const std::string& data)
-{
-    auto* var = new CVariable(data);
-    doc.AddVariable(var);
-    obj->LinkVariable(var);
-    return var;
-}
+using drivertest::LinkFixedData;
+using drivertest::ReadFile;
+using drivertest::WriteFile;
 
 // A text object of the document in a face and size (1/100 pt), whose data is
 // one fixed variable.
@@ -96,50 +92,17 @@ inline DevModeBlock MakeDevMode(Layout layout)
 inline std::string RunJobToMemory(CMXDoc& doc, const DevModeBlock* devMode = nullptr)
 {
     CPrnDriverZpl driver(&doc);
-    if (!driver.BeginPrint(1))
-        return "(not begun)";
-    auto channel = CPrnChannel::MakeMemory();
-    channel->Open();
-    driver.m_pJobDevMode = devMode;
-    driver.LoadPrinterSettings(0);
-    driver.WriteJobHeader(channel.get());
-    driver.PrintByMode(channel.get());
-    driver.EndJob(channel.get());
-    driver.m_pJobDevMode = nullptr;
-    channel->Close();
-    driver.EndPrint(1);
-    return channel->GetBytes();
+    return drivertest::RunDriverJob(driver, devMode);
 }
 
 // ---- Golden files ----
 
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-inline std::string GoldenPath(const std::string& name) { return std::string(MX_TEST_DATA_DIR) + "/zpl/" + name + ".zpl"; }
+inline std::string GoldenPath(const std::string& name) { return drivertest::DataFile("zpl", name + ".zpl"); }
 
 // Compares a job with its golden file (or rewrites the file when asked to).
 inline void ExpectGolden(const std::string& name, const std::string& bytes)
 {
-    const std::string path = GoldenPath(name);
-    if (std::getenv("MX_UPDATE_GOLDEN")) {
-        WriteFile(path, bytes);
-        return;
-    }
-    const std::string golden = ReadFile(path);
-    ASSERT_FALSE(golden.empty()) << path;
-    EXPECT_EQ(EncodeCommandNotation(bytes), EncodeCommandNotation(golden)) << name;
+    drivertest::ExpectGoldenFile(GoldenPath(name), name, bytes);
 }
 
 // ---- The independent renderer ----
