@@ -58,7 +58,7 @@ TEST_F(SpoolerLoss, AJobLostWithTheSpoolerIsCancelledWhenItAnswersAgain)
         const char* says;  // after "the spooler stopped answering; job N"
         bool nextJobCancels;
     } cases[] = {
-        {800, " was cancelled when it answered again", false},  // back well within the wait
+        {1500, " was cancelled when it answered again", false},  // back within the wait
         {6500, " may still print", true},                      // back only after the wait gave up
     };
     for (const Case& c : cases) {
