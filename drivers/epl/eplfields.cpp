@@ -8,6 +8,7 @@
 #include "model/labelformat.h"
 #include "platform/numbers.h"
 
+#include <initializer_list>
 #include <algorithm>
 #include <cctype>
 
@@ -23,6 +24,18 @@ bool IsEanUpc(int kind)
 bool EndsLine(char c)
 {
     return c == '\r' || c == '\n' || c == '\0';
+}
+
+// Appends numbers separated by commas ("12,34,0").
+void AppendNumbers(std::string& s, std::initializer_list<int64_t> values)
+{
+    bool first = true;
+    for (const int64_t v : values) {
+        if (!first)
+            s += ',';
+        first = false;
+        AppendDecimal(s, v);
+    }
 }
 
 }  // namespace
@@ -93,17 +106,11 @@ std::string EplTextCommand(int x, int y, int rotation, const std::string& fontCo
     std::string s;
     s.reserve(32);
     s += 'A';
-    AppendDecimal(s, x);
-    s += ',';
-    AppendDecimal(s, y);
-    s += ',';
-    AppendDecimal(s, EplRotation(rotation));
+    AppendNumbers(s, {x, y, EplRotation(rotation)});
     s += ',';
     s += fontCode;
     s += ',';
-    AppendDecimal(s, horizontal);
-    s += ',';
-    AppendDecimal(s, vertical);
+    AppendNumbers(s, {horizontal, vertical});
     s += ",N,";
     return s;
 }
@@ -197,19 +204,11 @@ std::string EplBarcodeCommand(int rotation, int x, int y, int kind, const std::s
     std::string s;
     s.reserve(40);
     s += 'B';
-    AppendDecimal(s, x);
-    s += ',';
-    AppendDecimal(s, y);
-    s += ',';
-    AppendDecimal(s, EplRotation(rotation));
+    AppendNumbers(s, {x, y, EplRotation(rotation)});
     s += ',';
     s += type;
     s += ',';
-    AppendDecimal(s, narrow);
-    s += ',';
-    AppendDecimal(s, wide);
-    s += ',';
-    AppendDecimal(s, height);
+    AppendNumbers(s, {narrow, wide, height});
     s += ',';
     s += humanReadable ? 'B' : 'N';
     s += ',';
@@ -261,13 +260,7 @@ bool TranslateEplCode128(const std::string& data, int charset, std::string& out)
 std::string EplLineCommand(int x, int y, int width, int height)
 {
     std::string s = "LO";
-    AppendDecimal(s, x);
-    s += ',';
-    AppendDecimal(s, y);
-    s += ',';
-    AppendDecimal(s, width);
-    s += ',';
-    AppendDecimal(s, height);
+    AppendNumbers(s, {x, y, width, height});
     s += "\r\n";
     return s;
 }
@@ -275,15 +268,7 @@ std::string EplLineCommand(int x, int y, int width, int height)
 std::string EplBoxCommand(int x, int y, int thickness, int width, int height)
 {
     std::string s = "X";
-    AppendDecimal(s, x);
-    s += ',';
-    AppendDecimal(s, y);
-    s += ',';
-    AppendDecimal(s, thickness);
-    s += ',';
-    AppendDecimal(s, SaturateToInt(int64_t(x) + width));
-    s += ',';
-    AppendDecimal(s, SaturateToInt(int64_t(y) + height));
+    AppendNumbers(s, {x, y, thickness, SaturateToInt(int64_t(x) + width), SaturateToInt(int64_t(y) + height)});
     s += "\r\n";
     return s;
 }
@@ -291,9 +276,7 @@ std::string EplBoxCommand(int x, int y, int thickness, int width, int height)
 std::string EplGraphicRecall(int x, int y, const std::string& name)
 {
     std::string s = "GG";
-    AppendDecimal(s, x);
-    s += ',';
-    AppendDecimal(s, y);
+    AppendNumbers(s, {x, y});
     s += ',';
     AppendEplQuoted(s, name);
     s += "\r\n";
