@@ -190,6 +190,21 @@ CPrnDriverDplFmt::CPrnDriverDplFmt(CMXDoc* doc) : CPrnDriverDpl(doc, LanguageDpl
 
 int CPrnDriverDplFmt::EndJob(CPrnChannel*) { return 1; }
 
+namespace {
+// The sensor lines of the format and Argox headers (gap with the label
+// pitch, black mark, continuous) and the mode lines that end them.
+void AppendSensorAndModes(std::string& s, int sensor, int pitch)
+{
+    switch (sensor) {
+    case 1: s += MxFormat("\x02" "c%04d", pitch); break;
+    case 2: s += "\x02" "c0000\x02" "e"; break;
+    case 3: s += "\x02" "c0000\x02r"; break;
+    default: break;
+    }
+    s += "\x02SG\x01" "D\x02qA";
+}
+}  // namespace
+
 int CPrnDriverDplFmt::WriteJobHeader(CPrnChannel* channel)
 {
     const CLabelFormat* f = m_pLabelFormat;
@@ -200,13 +215,7 @@ int CPrnDriverDplFmt::WriteJobHeader(CPrnChannel* channel)
     case 2: s += MxFormat("\x02J\x02Kf%02d", tear); break;
     default: break;
     }
-    switch (f ? f->m_nLabelSensor : 0) {
-    case 1: s += MxFormat("\x02" "c%04d", LabelPitch()); break;
-    case 2: s += "\x02" "c0000\x02" "e"; break;
-    case 3: s += "\x02" "c0000\x02r"; break;
-    default: break;
-    }
-    s += "\x02SG\x01" "D\x02qA";
+    AppendSensorAndModes(s, f ? f->m_nLabelSensor : 0, LabelPitch());
     channel->WriteText(std::move(s));
     return 1;
 }
@@ -283,13 +292,7 @@ int CPrnDriverDplArgox::WriteJobHeader(CPrnChannel* channel)
     case 2: s += MxFormat("\x02J\x02" "f%03d", tear); break;
     default: break;
     }
-    switch (f ? f->m_nLabelSensor : 0) {
-    case 1: s += MxFormat("\x02" "c%04d", LabelPitch()); break;
-    case 2: s += "\x02" "c0000\x02" "e"; break;
-    case 3: s += "\x02" "c0000\x02r"; break;
-    default: break;
-    }
-    s += "\x02SG\x01" "D\x02qA";
+    AppendSensorAndModes(s, f ? f->m_nLabelSensor : 0, LabelPitch());
     channel->WriteText(std::move(s));
     return 1;
 }
