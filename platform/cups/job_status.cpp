@@ -245,8 +245,20 @@ SpoolerJobOutcome WaitForCupsJob(const std::string& queue, int jobId, int timeou
         const std::optional<SpoolerJobStatus> s = GetCupsJobStatus(jobId, &gone);
         if (!s && !gone) {
             const std::string error = cupsLastErrorString();
-            if (CupsSpoolerAnswers())
-                return fail(SpoolerJobOutcome::Failed, "the spooler cannot be asked: " + error);
+            if (CupsSpoolerAnswers()) {
+                // Answering again already: if the job can be asked now, the
+                // spooler was away for a moment and came back with the job.
+                bool goneNow = false;
+                if (!GetCupsJobStatus(jobId, &goneNow) && !goneNow)
+                    return fail(SpoolerJobOutcome::Failed, "the spooler cannot be asked: " + error);
+                if (CancelOrForget(jobId))
+                    return fail(SpoolerJobOutcome::Failed, "the spooler stopped answering; job " +
+                                                               std::to_string(jobId) +
+                                                               " was cancelled when it answered again");
+                RememberJobToCancel(jobId);
+                return fail(SpoolerJobOutcome::NotAnswering,
+                            "the spooler stopped answering; job " + std::to_string(jobId) + " may still print");
+            }
             // The spooler went away with the job. Give it a few seconds to come
             // back, so that the job can be cancelled; else say what is known.
             const std::string lost =
