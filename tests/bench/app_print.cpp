@@ -1,8 +1,8 @@
 // The whole print road: `mervantix -p` of a label of a serial Code 128, a
 // text in the printer's scalable font and a QR code of the serial, through a
 // raw queue of a private cupsd (socket backend without its SNMP probe) to a
-// listener, against a plain generator of the same bytes piped to
-// `lp -o raw` into the same queue. A direct print takes at most 32,767
+// listener, against a plain generator of the same job (bench_zpl_generator,
+// with zint's QR codes) piped to `lp -o raw` into the same queue. A direct print takes at most 32,767
 // labels, so 100,000 labels are four runs of 25,000 (each run's peak memory
 // is reported beside the 1,000-label run's). Also the time from a one-label
 // job's arrival at the listener to the end of the program.
@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -101,6 +102,24 @@ bool WriteLabel(const std::string& path, int quantity)
     return ok;
 }
 
+// A ZPL job with the hex data of its ~DG graphics left out.
+std::string WithoutGraphicData(const std::string& job)
+{
+    std::string out;
+    size_t at = 0;
+    for (size_t dg; (dg = job.find("~DG", at)) != std::string::npos;) {
+        size_t data = dg;
+        for (int commas = 0; data < job.size() && commas < 3; ++data)
+            commas += job[data] == ',';
+        out.append(job, at, data - at);
+        at = data;
+        while (at < job.size() && std::isxdigit(static_cast<unsigned char>(job[at])))
+            ++at;
+    }
+    out.append(job, at, std::string::npos);
+    return out;
+}
+
 struct Run {
     double ms = -1;        // start to the last byte at the listener (and the program's end)
     double tailMs = -1;    // the listener's last byte to the program's end
@@ -169,12 +188,12 @@ struct Bench {
         r.peakKb = in >> kb ? kb : 0;
         return r;
     }
-    // The bytes of the last designer run, piped to lp.
-    Run Generator(const std::string& bytes)
+    // The plain generator of the same job (zint's QR codes), piped to lp.
+    Run Generator(int quantity)
     {
-        const std::string file = Path("job.zpl");
-        std::ofstream(file, std::ios::binary) << bytes;
-        return Spawn({"sh", "-c", "cat '" + file + "' | lp -s -d " + kQueue + " -o raw"}, sink);
+        const std::string generator = std::string(MX_BENCH_DIR) + "/bench_zpl_generator";
+        return Spawn({"sh", "-c", "'" + generator + "' 100000 " + std::to_string(quantity) + " | lp -s -d " + kQueue + " -o raw"},
+                     sink);
     }
 };
 
@@ -191,6 +210,9 @@ void BM_PrintRoad(benchmark::State& state)
             const Run r = b.Designer(std::atoi(q));
             state.counters["ms"] = r.ms;
             state.counters["peak kB"] = double(r.peakKb);
+            // MX_BENCH_DUMP names a file that gets the job's bytes.
+            if (const char* dump = std::getenv("MX_BENCH_DUMP"); dump && *dump && !b.sink.Documents().empty())
+                std::ofstream(dump, std::ios::binary) << b.sink.Documents().front();
         }
         return;
     }
@@ -202,9 +224,16 @@ void BM_PrintRoad(benchmark::State& state)
         for (int i = 0; i < 4; ++i) {
             const Run d = b.Designer(25000);
             const std::string job = b.sink.Documents().empty() ? std::string() : b.sink.Documents().front();
-            const Run g = b.Generator(job);
-            if (small.ms < 0 || d.ms < 0 || g.ms < 0 || g.bytes != d.bytes) {
+            const Run g = b.Generator(25000);
+            const std::string generated = b.sink.Documents().empty() ? std::string() : b.sink.Documents().front();
+            if (small.ms < 0 || d.ms < 0 || g.ms < 0) {
                 state.SkipWithError("a run failed");
+                return;
+            }
+            // zint picks another mask for some of the QR codes; everything
+            // else is the same.
+            if (g.bytes != d.bytes || WithoutGraphicData(generated) != WithoutGraphicData(job)) {
+                state.SkipWithError("the generator's job is not the designer's");
                 return;
             }
             designer += d.ms;
