@@ -269,6 +269,7 @@ BarRows EncodeCode128(const char* control, int module) {
         return FailedBarRows(EngineError::IllegalCharacter);
     char set = control[1];
     std::vector<int> values;
+    values.reserve(std::strlen(control) + 2);
     switch (set) {
     case 'A': values.push_back(kStartA); break;
     case 'B': values.push_back(kStartB); break;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace barcode {
 
@@ -36,9 +37,12 @@ bool ThreeFrom(const std::uint8_t* data, int length, int pos, bool high) {
     return true;
 }
 
+// One encoder per error-correction length, made on first use from any thread.
 const ReedSolomonEncoder& DataMatrixReedSolomon(int ecc) {
     static const GaloisField field(8, 0x12D);
+    static std::mutex lock;
     static std::map<int, std::unique_ptr<ReedSolomonEncoder>> cache;
+    std::lock_guard<std::mutex> hold(lock);
     auto& slot = cache[ecc];
     if (!slot)
         slot = std::make_unique<ReedSolomonEncoder>(field, ecc, 1);
@@ -262,6 +266,61 @@ std::vector<int> DataMatrixPlaceModules(int nrow, int ncol) {
     return a;
 }
 
+namespace {
+
+// What a symbol of one size has before its codewords: the finder and timing
+// of every region and the fixed corner modules (`fixed`), and where each bit
+// of each codeword goes: (module index << 14) | (codeword << 3) | shift.
+struct DataMatrixLayout {
+    std::vector<std::uint8_t> fixed;
+    std::vector<std::uint32_t> bits;
+};
+
+DataMatrixLayout MakeLayout(const DataMatrixSize& sz) {
+    const int n = sz.size;
+    const int block = sz.regionSize + 2;
+    DataMatrixLayout l;
+    l.fixed.assign(std::size_t(n) * n, 0);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int ly = y % block;
+            const int lx = x % block;
+            bool d = false;
+            if (lx == 0 || ly == block - 1)
+                d = true;
+            else if (ly == 0)
+                d = lx % 2 == 0;
+            else if (lx == block - 1)
+                d = ly % 2 == 1;
+            l.fixed[std::size_t(y) * n + x] = d ? 1 : 0;
+        }
+    const int mapSide = sz.regionSize * sz.regionsPerSide;
+    const std::vector<int> map = DataMatrixPlaceModules(mapSide, mapSide);
+    l.bits.reserve(std::size_t(sz.dataCodewords + sz.eccCodewords) * 8);
+    for (int r = 0; r < mapSide; ++r)
+        for (int c = 0; c < mapSide; ++c) {
+            const int v = map[std::size_t(r) * mapSide + c];
+            const int y = r + 2 * (r / sz.regionSize) + 1;
+            const int x = c + 2 * (c / sz.regionSize) + 1;
+            const std::uint32_t at = std::uint32_t(y * n + x);
+            if (v >= 10)
+                l.bits.push_back(at << 14 | std::uint32_t(v / 10 - 1) << 3 | std::uint32_t(8 - v % 10));
+            else
+                l.fixed[at] = v == 1 ? 1 : 0;
+        }
+    return l;
+}
+
+// Built once per size, on first use, from any thread.
+const DataMatrixLayout& LayoutOf(int sizeIndex) {
+    static std::once_flag once[24];
+    static DataMatrixLayout layouts[24];
+    std::call_once(once[sizeIndex], [sizeIndex] { layouts[sizeIndex] = MakeLayout(DataMatrixSizes()[std::size_t(sizeIndex)]); });
+    return layouts[sizeIndex];
+}
+
+}  // namespace
+
 MonoBitmap EncodeDataMatrix(const std::uint8_t* data, int length, int /*ignored*/, int module,
                             int rotation, int mirror, int reduction, int* status,
                             DataMatrixSymbol* symbolOut) {
@@ -283,40 +342,11 @@ MonoBitmap EncodeDataMatrix(const std::uint8_t* data, int length, int /*ignored*
     const DataMatrixSize& sz = DataMatrixSizes()[std::size_t(sizeIndex)];
     cw = DataMatrixFinishCodewords(std::move(cw), sz);
 
-    const int mapSide = sz.regionSize * sz.regionsPerSide;
-    const std::vector<int> map = DataMatrixPlaceModules(mapSide, mapSide);
+    const DataMatrixLayout& layout = LayoutOf(sizeIndex);
     const int n = sz.size;
-    std::vector<std::uint8_t> dark(std::size_t(n) * n, 0);
-    const int block = sz.regionSize + 2;
-    // Finder and timing of every data region.
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const int ly = y % block;
-            const int lx = x % block;
-            bool d = false;
-            if (lx == 0 || ly == block - 1)
-                d = true;
-            else if (ly == 0)
-                d = lx % 2 == 0;
-            else if (lx == block - 1)
-                d = ly % 2 == 1;
-            dark[std::size_t(y) * n + x] = d ? 1 : 0;
-        }
-    for (int r = 0; r < mapSide; ++r)
-        for (int c = 0; c < mapSide; ++c) {
-            const int v = map[std::size_t(r) * mapSide + c];
-            bool d = false;
-            if (v == 1) {
-                d = true;
-            } else if (v >= 10) {
-                const int word = v / 10 - 1;
-                const int bit = v % 10;
-                d = ((cw[std::size_t(word)] >> (8 - bit)) & 1) != 0;
-            }
-            const int y = r + 2 * (r / sz.regionSize) + 1;
-            const int x = c + 2 * (c / sz.regionSize) + 1;
-            dark[std::size_t(y) * n + x] = d ? 1 : 0;
-        }
+    std::vector<std::uint8_t> dark = layout.fixed;
+    for (const std::uint32_t m : layout.bits)
+        dark[m >> 14] = std::uint8_t((cw[(m >> 3) & 0x7FF] >> (m & 7)) & 1);
 
     const bool turned = PaintsTurned(rotation, mirror, reduction);
     MonoBitmap bmp = turned ? DrawModuleMatrixTurned(call, dark.data(), n, module, rotation)

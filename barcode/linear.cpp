@@ -253,17 +253,6 @@ BarRows FailedBarRows(int error) {
     return rows;
 }
 
-void BarWriter::bar(int pixels, bool alsoSecondRow) {
-    const int from = std::max(0, x_);
-    const int to = std::min(rows_.width, x_ + pixels);
-    if (to > from) {
-        SetRowBits(rows_.row(0), from, to - from);
-        if (alsoSecondRow && rows_.rowCount > 1)
-            SetRowBits(rows_.row(1), from, to - from);
-    }
-    x_ += pixels;
-}
-
 void BarWriter::modules(unsigned pattern, int count, int module, bool alsoSecondRow) {
     for (int i = count - 1; i >= 0; --i) {
         if ((pattern >> i) & 1u)

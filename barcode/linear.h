@@ -38,7 +38,17 @@ BarRows FailedBarRows(int error);
 class BarWriter {
 public:
     explicit BarWriter(BarRows& rows, int x = 0) : rows_(rows), x_(x) {}
-    void bar(int pixels, bool alsoSecondRow = false);
+    void bar(int pixels, bool alsoSecondRow = false)
+    {
+        const int from = x_ > 0 ? x_ : 0;
+        const int to = x_ + pixels < rows_.width ? x_ + pixels : rows_.width;
+        if (to > from) {
+            SetRowBits(rows_.row(0), from, to - from);
+            if (alsoSecondRow && rows_.rowCount > 1)
+                SetRowBits(rows_.row(1), from, to - from);
+        }
+        x_ += pixels;
+    }
     void space(int pixels) { x_ += pixels; }
     // Modules of a pattern, most significant of `count` bits first: 1 bar,
     // 0 space, each `module` pixels.

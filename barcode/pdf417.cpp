@@ -310,9 +310,11 @@ bool Pdf417HighLevelEncode(const std::uint8_t* data, int length, std::vector<int
     return !out.overflow();
 }
 
-std::vector<int> Pdf417RsEncode(const int* codewords, int count, int eccCount) {
+namespace {
+
+// Generator prod (x - 3^i), i = 1..k, coefficients lowest order first.
+std::vector<int> Pdf417Generator(int eccCount) {
     constexpr int p = 929;
-    // Generator prod (x - 3^i), i = 1..k; coefficients lowest order first.
     std::vector<int> g(std::size_t(eccCount) + 1, 0);
     g[0] = 1;
     int root = 1;
@@ -322,20 +324,57 @@ std::vector<int> Pdf417RsEncode(const int* codewords, int count, int eccCount) {
             g[std::size_t(j)] = (g[std::size_t(j - 1)] + (p - root) * g[std::size_t(j)] % p) % p;
         g[0] = (p - root) * g[0] % p;
     }
-    std::vector<int> ecc(std::size_t(eccCount), 0);  // ecc[j]: coefficient of x^j
-    int* e = ecc.data();
-    const int* gen = g.data();
+    return g;
+}
+
+// The generators of the nine error-correction levels (2, 4, ... 512
+// codewords), made once.
+const std::vector<int>& Pdf417LevelGenerator(int level) {
+    static const std::array<std::vector<int>, 9> generators = [] {
+        std::array<std::vector<int>, 9> g;
+        for (int l = 0; l < 9; ++l)
+            g[std::size_t(l)] = Pdf417Generator(2 << l);
+        return g;
+    }();
+    return generators[std::size_t(level)];
+}
+
+}  // namespace
+
+std::vector<int> Pdf417RsEncode(const int* codewords, int count, int eccCount) {
+    constexpr int p = 929;
+    const int level = eccCount >= 2 && (eccCount & (eccCount - 1)) == 0 ? __builtin_ctz(unsigned(eccCount)) - 1 : -1;
+    std::vector<int> own;
+    if (level < 0 || level > 8)
+        own = Pdf417Generator(eccCount);
+    const std::vector<int>& g = own.empty() ? Pdf417LevelGenerator(level) : own;
+    // The remainder slides along one buffer: before data codeword i its
+    // highest coefficient is at i, its lowest at i + k - 1.
+    const int k = eccCount;
+    // A place is reduced modulo 929 only when read: it takes at most k <= 512
+    // products below 929 * 929 before that, which fits 32 bits unsigned.
+    std::vector<std::uint32_t> high(std::size_t(k) + 1);  // high[m] = g[k - m]
+    for (int m = 1; m <= k; ++m)
+        high[std::size_t(m)] = std::uint32_t(g[std::size_t(k - m)]);
+    std::vector<std::uint32_t> buf(std::size_t(count + k), 0);
     for (int i = 0; i < count; ++i) {
-        const int t = (codewords[i] + e[eccCount - 1]) % p;
-        for (int j = eccCount - 1; j >= 1; --j) {
-            const int v = e[j - 1] + p - t * gen[j] % p;  // 1 .. 2p - 1
-            e[j] = v >= p ? v - p : v;
+        const std::uint32_t t = (std::uint32_t(codewords[i]) + buf[std::size_t(i)] % p) % p;
+        if (t == 0)
+            continue;
+        const std::uint32_t u = p - t;
+        std::uint32_t* r = buf.data() + i;
+        const std::uint32_t* h = high.data();
+        if (k <= 512) {
+            for (int m = 1; m <= k; ++m)
+                r[m] += u * h[m];
+        } else {
+            for (int m = 1; m <= k; ++m)
+                r[m] = (r[m] + u * h[m]) % p;
         }
-        e[0] = (p - t * gen[0] % p) % p;
     }
-    std::vector<int> result(static_cast<std::size_t>(eccCount));
-    for (int j = 0; j < eccCount; ++j)
-        result[std::size_t(j)] = (p - ecc[std::size_t(eccCount - 1 - j)]) % p;
+    std::vector<int> result(static_cast<std::size_t>(k));
+    for (int j = 0; j < k; ++j)
+        result[std::size_t(j)] = int((p - buf[std::size_t(count + j)] % p) % p);
     return result;
 }
 

@@ -263,14 +263,28 @@ constexpr int kLinePad = 4;
 constexpr int kMaxLineWords = 3;  // 177 modules and both pads
 
 // Rules 1 and 3 of one line; `valid` marks the modules of the line.
-template <int W>
-int LinePenalty(const Line<W>& dark, const Line<W>& valid) {
+// Bits set in a line: with the population-count instruction where the
+// caller was compiled for it (Hw), otherwise by shifts and masks.
+template <int W, bool Hw>
+[[gnu::always_inline]] inline int Ones(const Line<W>& a) {
+    if constexpr (Hw) {
+        int c = 0;
+        for (int j = 0; j < W; ++j)
+            c += __builtin_popcountll(a.w[j]);
+        return c;
+    } else {
+        return Count(a);
+    }
+}
+
+template <int W, bool Hw = false>
+[[gnu::always_inline]] inline int LinePenalty(const Line<W>& dark, const Line<W>& valid) {
     // Rule 1: a run of five or more (L modules) scores L - 2. `five` marks
     // every module that starts five equal ones: L - 4 of them per run, in one
     // group per run.
     const Line<W> same = ~(dark ^ Down(dark, 1)) & valid & Down(valid, 1);
     const Line<W> five = same & Down(same, 1) & Down(same, 2) & Down(same, 3);
-    int penalty = Count(five) + 2 * Count(five & ~Up(five, 1));
+    int penalty = Ones<W, Hw>(five) + 2 * Ones<W, Hw>(five & ~Up(five, 1));
     // Rule 3: dark-light-dark-dark-dark-light-dark with a light module
     // before and after it and three more light ones on at least one side
     // (the outside counts as light).
@@ -279,27 +293,27 @@ int LinePenalty(const Line<W>& dark, const Line<W>& valid) {
                          Down(light, 5) & Down(dark, 6) & Up(light, 1) & Down(light, 7);
     const Line<W> before = Up(light, 2) & Up(light, 3) & Up(light, 4);
     const Line<W> after = Down(light, 8) & Down(light, 9) & Down(light, 10);
-    penalty += 40 * Count(core & (before | after));
+    penalty += 40 * Ones<W, Hw>(core & (before | after));
     return penalty;
 }
 
 // Penalty of a matrix given as n rows and the same matrix as n columns.
-template <int W>
-int MatrixPenalty(const Line<W>* rows, const Line<W>* cols, int n) {
+template <int W, bool Hw = false>
+[[gnu::always_inline]] inline int MatrixPenalty(const Line<W>* rows, const Line<W>* cols, int n) {
     Line<W> valid{};
     for (int i = 0; i < n; ++i)
         SetBit(valid, i + kLinePad, true);
     int penalty = 0;
     int dark = 0;
     for (int i = 0; i < n; ++i) {
-        penalty += LinePenalty(rows[i], valid) + LinePenalty(cols[i], valid);
-        dark += Count(rows[i]);
+        penalty += LinePenalty<W, Hw>(rows[i], valid) + LinePenalty<W, Hw>(cols[i], valid);
+        dark += Ones<W, Hw>(rows[i]);
     }
     // Rule 2: 2 x 2 blocks of one colour.
     for (int y = 0; y + 1 < n; ++y) {
         const Line<W> vertical = ~(rows[y] ^ rows[y + 1]) & valid;
         const Line<W> horizontal = ~(rows[y] ^ Down(rows[y], 1));
-        penalty += 3 * Count(vertical & Down(vertical, 1) & horizontal);
+        penalty += 3 * Ones<W, Hw>(vertical & Down(vertical, 1) & horizontal);
     }
     // Rule 4: balance of light and dark.
     const int l = (n * n - dark) * 100 / (n * n);
@@ -383,9 +397,9 @@ std::array<FormatPlace, 15> FormatPlaces(int n) {
 // Scores the eight masks over the matrix held as lines and returns the
 // chosen one (lowest penalty, the lower mask on a tie) with the masked rows
 // of it in `best`.
-template <int W>
-int ChooseMask(const Matrix& m, const std::vector<std::uint8_t>& dataBit, int level,
-               int penalties[8], std::vector<std::uint8_t>& out) {
+template <int W, bool Hw>
+[[gnu::always_inline]] inline int ChooseMask(const Matrix& m, const std::vector<std::uint8_t>& dataBit, int level,
+                                             int penalties[8], std::vector<std::uint8_t>& out) {
     const int n = m.n;
     const std::size_t count = std::size_t(n);
     std::vector<Line<W>> data(4 * count, Line<W>{});  // data rows, data columns,
@@ -398,23 +412,35 @@ int ChooseMask(const Matrix& m, const std::vector<std::uint8_t>& dataBit, int le
     Line<W>* openCol = openRow + count;
     Line<W>* rows = openCol + count;
     Line<W>* cols = rows + count;
-    for (int y = 0; y < n; ++y)
+    for (int y = 0; y < n; ++y) {
+        // A row is gathered in locals: setting its bits in memory one after
+        // another would chain every module on the one before.
+        Line<W> fixed{}, free{}, data{};
+        const std::uint64_t colBit = std::uint64_t(1) << ((y + kLinePad) & 63);
+        const int colWord = W == 1 ? 0 : (y + kLinePad) >> 6;
         for (int x = 0; x < n; ++x) {
             const std::size_t i = std::size_t(y) * count + std::size_t(x);
+            const int at = x + kLinePad;
+            const int word = W == 1 ? 0 : at >> 6;  // one word: a register
+            const std::uint64_t rowBit = std::uint64_t(1) << (at & 63);
             if (m.func[i]) {
                 if (m.dark[i]) {
-                    SetBit(fixedRow[y], x + kLinePad, true);
-                    SetBit(fixedCol[x], y + kLinePad, true);
+                    fixed.w[word] |= rowBit;
+                    fixedCol[x].w[colWord] |= colBit;
                 }
             } else {
-                SetBit(openRow[y], x + kLinePad, true);
-                SetBit(openCol[x], y + kLinePad, true);
+                free.w[word] |= rowBit;
+                openCol[x].w[colWord] |= colBit;
                 if (dataBit[i]) {
-                    SetBit(dataRow[y], x + kLinePad, true);
-                    SetBit(dataCol[x], y + kLinePad, true);
+                    data.w[word] |= rowBit;
+                    dataCol[x].w[colWord] |= colBit;
                 }
             }
         }
+        fixedRow[y] = fixed;
+        openRow[y] = free;
+        dataRow[y] = data;
+    }
     const MaskLines& masks = QrMaskLines();
     const std::array<FormatPlace, 15> places = FormatPlaces(n);
     auto build = [&](int mask) {
@@ -440,7 +466,7 @@ int ChooseMask(const Matrix& m, const std::vector<std::uint8_t>& dataBit, int le
     int bestPenalty = 0;
     for (int mask = 0; mask < 8; ++mask) {
         build(mask);
-        const int p = MatrixPenalty(rows, cols, n);
+        const int p = MatrixPenalty<W, Hw>(rows, cols, n);
         penalties[mask] = p;
         if (mask == 0 || p < bestPenalty) {
             bestPenalty = p;
@@ -448,11 +474,37 @@ int ChooseMask(const Matrix& m, const std::vector<std::uint8_t>& dataBit, int le
         }
     }
     build(bestMask);
-    out.assign(count * count, 0);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-            out[std::size_t(y) * count + std::size_t(x)] = Bit(rows[y], x + kLinePad) ? 1 : 0;
+    out.resize(count * count);
+    for (int y = 0; y < n; ++y) {
+        std::uint8_t* o = out.data() + std::size_t(y) * count;
+        for (int x = 0; x < n; ++x) {
+            const int i = x + kLinePad;
+            o[x] = std::uint8_t((rows[y].w[i >> 6] >> (i & 63)) & 1u);
+        }
+    }
     return bestMask;
+}
+
+// The mask choice for processors with and without the population-count
+// instruction, picked once at run time.
+template <int W>
+int ChooseMaskPlain(const Matrix& m, const std::vector<std::uint8_t>& dataBit, int level, int penalties[8],
+                    std::vector<std::uint8_t>& out) {
+    return ChooseMask<W, false>(m, dataBit, level, penalties, out);
+}
+
+template <int W>
+[[gnu::target("popcnt")]] int ChooseMaskPopcnt(const Matrix& m, const std::vector<std::uint8_t>& dataBit, int level,
+                                               int penalties[8], std::vector<std::uint8_t>& out) {
+    return ChooseMask<W, true>(m, dataBit, level, penalties, out);
+}
+
+template <int W>
+int ChooseMaskFor(const Matrix& m, const std::vector<std::uint8_t>& dataBit, int level, int penalties[8],
+                  std::vector<std::uint8_t>& out) {
+    static const bool popcnt = __builtin_cpu_supports("popcnt");
+    return popcnt ? ChooseMaskPopcnt<W>(m, dataBit, level, penalties, out)
+                  : ChooseMaskPlain<W>(m, dataBit, level, penalties, out);
 }
 
 }  // namespace
@@ -756,9 +808,9 @@ MonoBitmap EncodeQr(const std::uint8_t* data, int length, int level, int module,
     // Mask choice: lowest penalty, the lower mask on a tie.
     std::vector<std::uint8_t> trial;
     int penalties[8] = {};
-    const int bestMask = n + 2 * kLinePad <= 64    ? ChooseMask<1>(m, dataBit, level, penalties, trial)
-                         : n + 2 * kLinePad <= 128 ? ChooseMask<2>(m, dataBit, level, penalties, trial)
-                                                   : ChooseMask<3>(m, dataBit, level, penalties, trial);
+    const int bestMask = n + 2 * kLinePad <= 64    ? ChooseMaskFor<1>(m, dataBit, level, penalties, trial)
+                         : n + 2 * kLinePad <= 128 ? ChooseMaskFor<2>(m, dataBit, level, penalties, trial)
+                                                   : ChooseMaskFor<3>(m, dataBit, level, penalties, trial);
 
     // Bitmap.
     const bool turned = PaintsTurned(rotation, mirror, reduction);

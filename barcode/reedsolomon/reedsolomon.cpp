@@ -61,18 +61,18 @@ ReedSolomonEncoder::ReedSolomonEncoder(const GaloisField& field, int eccCount, i
 
 template <typename T>
 void ReedSolomonEncoder::encodeImpl(const T* data, int count, T* ecc) const {
+    // The remainder slides along one buffer (data, then the ecc places)
+    // instead of being shifted down for every data codeword.
     const int n = eccCount();
-    std::vector<int> rem(std::size_t(n), 0);
+    std::vector<int> buf(std::size_t(count + n), 0);
     const int mask = field_.size() - 1;
+    const int* genLog = genLog_.data() + 1;
     for (int i = 0; i < count; ++i) {
-        const int factor = (int(data[i]) & mask) ^ rem[0];
-        std::move(rem.begin() + 1, rem.end(), rem.begin());
-        rem[std::size_t(n - 1)] = 0;
+        const int factor = (int(data[i]) & mask) ^ buf[std::size_t(i)];
         if (factor == 0)
             continue;
         const int lf = field_.log(factor);
-        const int* genLog = genLog_.data() + 1;
-        int* r = rem.data();
+        int* r = buf.data() + i + 1;
         for (int j = 0; j < n; ++j) {
             const int g = genLog[j];
             if (g >= 0)
@@ -80,7 +80,7 @@ void ReedSolomonEncoder::encodeImpl(const T* data, int count, T* ecc) const {
         }
     }
     for (int j = 0; j < n; ++j)
-        ecc[j] = T(rem[std::size_t(j)]);
+        ecc[j] = T(buf[std::size_t(count + j)]);
 }
 
 void ReedSolomonEncoder::encode(const int* data, int count, int* ecc) const {
