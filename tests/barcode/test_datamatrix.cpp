@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace barcode;
@@ -234,5 +235,32 @@ TEST(DataMatrixRobustness, MeasurerWithRandomBytes) {
         EXPECT_EQ(made == 0, status != 0);
         if (!made)
             EXPECT_EQ(status, EngineError::LengthOutOfRange);
+    }
+}
+
+TEST(DataMatrixRobustness, SymbolsMadeOnSeveralThreadsAtOnceAreTheSerialOnes) {
+    // The per-size tables are made on first use, possibly by two threads at
+    // once (a print job beside the design view).
+    std::vector<std::string> data;
+    for (const DataMatrixSize& sz : DataMatrixSizes())
+        data.push_back(Digits(2 * sz.dataCodewords));
+    std::vector<std::vector<std::uint8_t>> parallel(data.size());
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (std::size_t i = t; i < data.size(); i += 4) {
+                DataMatrixSymbol s;
+                EncodeDataMatrix(reinterpret_cast<const std::uint8_t*>(data[i].data()), int(data[i].size()), 0, 1,
+                                 0, 0, 0, nullptr, &s);
+                parallel[i] = s.dark;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        DataMatrixSymbol s;
+        EncodeDataMatrix(reinterpret_cast<const std::uint8_t*>(data[i].data()), int(data[i].size()), 0, 1, 0, 0,
+                         0, nullptr, &s);
+        EXPECT_EQ(parallel[i], s.dark) << "size " << DataMatrixSizes()[i].size;
     }
 }
