@@ -323,6 +323,57 @@ std::vector<int> RowRuns(const MonoBitmap& b) {
     return run;
 }
 
+// The quarter turn of a picture of h rows that are all `s` (w pixels) into
+// `dst` (h x w, dark): every light column gives the same target row, copied
+// for each run of light columns from a block of such rows.
+void TurnOneRow(const std::uint8_t* s, int w, int h, bool reverseX, MonoBitmap& dst) {
+    const std::size_t dstRow = std::size_t(dst.rowBytes());
+    std::uint8_t* out = dst.bits();
+    const int span = h / 8;  // whole bytes
+    const int lastCount = h % 8;
+    const std::uint8_t lastMask = std::uint8_t(0xFF00u >> lastCount);
+    constexpr int kBlockRows = 32;
+    std::uint8_t blockRows[kBlockRows * 64];
+    std::vector<std::uint8_t> bigBlock;
+    std::uint8_t* block = blockRows;
+    if (dstRow > 64) {
+        bigBlock.resize(std::size_t(kBlockRows) * dstRow);
+        block = bigBlock.data();
+    }
+    for (int k = 0; k < kBlockRows; ++k) {
+        std::uint8_t* d = block + std::size_t(k) * dstRow;
+        std::memset(d, 0, dstRow);
+        std::memset(d, 0xFF, std::size_t(span));
+        if (lastCount > 0)
+            d[span] = lastMask;
+    }
+    // The first pixel at or after x that is light (or dark), or w; a byte
+    // at a time.
+    const auto next = [s, w](int x, bool light) {
+        if (x >= w)
+            return w;
+        int i = x >> 3;
+        unsigned b = (light ? s[i] : ~s[i] & 0xFFu) & (0xFFu >> (x & 7));
+        while (!b) {
+            if (++i * 8 >= w)
+                return w;
+            b = light ? s[i] : ~s[i] & 0xFFu;
+        }
+        return std::min(w, i * 8 + __builtin_clz(b) - 24);
+    };
+    for (int x = next(0, true); x < w; x = next(x, true)) {
+        const int x0 = x;
+        x = next(x, false);
+        int ty = reverseX ? w - x : x0;  // first target row of the run
+        for (int left = x - x0; left > 0;) {
+            const int n = std::min(left, kBlockRows);
+            std::memcpy(out + std::size_t(ty) * dstRow, block, std::size_t(n) * dstRow);
+            ty += n;
+            left -= n;
+        }
+    }
+}
+
 // Quarter turn: target pixel (tx, ty) is source pixel (x, y) with
 // x = ty (or w - 1 - ty when reverseX) and y = tx (or h - 1 - tx when
 // reverseY). Works on 8 x 8 blocks; eight source rows of one run give a
@@ -356,34 +407,7 @@ void QuarterTurn(const MonoBitmap& src, MonoBitmap& dst, bool reverseX, bool rev
             const std::uint8_t* s = src.row(srcY(t0));
             std::uint8_t* base = out + b;
             if (b == 0 && b1 == bands) {
-                // The whole picture is one run: every light column gives the
-                // same target row, copied for each run of light columns from
-                // a block of such rows.
-                constexpr int kBlockRows = 32;
-                std::vector<std::uint8_t> block(std::size_t(kBlockRows) * dstRow, 0);
-                for (int k = 0; k < kBlockRows; ++k) {
-                    std::uint8_t* d = block.data() + std::size_t(k) * dstRow;
-                    std::memset(d, 0xFF, std::size_t(span));
-                    if (lastCount < 8)
-                        d[span] = lastMask;
-                }
-                for (int x = 0; x < w;) {
-                    if (!(s[x >> 3] & (0x80u >> (x & 7)))) {
-                        ++x;
-                        continue;
-                    }
-                    const int x0 = x;
-                    while (x < w && (s[x >> 3] & (0x80u >> (x & 7))))
-                        ++x;
-                    int ty = reverseX ? w - x : x0;  // first target row of the run
-                    for (int left = x - x0; left > 0;) {
-                        const int n = std::min(left, kBlockRows);
-                        std::memcpy(out + std::size_t(ty) * dstRow, block.data(),
-                                    std::size_t(n) * dstRow);
-                        ty += n;
-                        left -= n;
-                    }
-                }
+                TurnOneRow(s, w, h, reverseX, dst);
                 b = b1 - 1;
                 continue;
             }
@@ -466,6 +490,17 @@ void FlipRows(const MonoBitmap& src, MonoBitmap& dst, bool flipX, bool flipY) {
 }
 
 }  // namespace
+
+MonoBitmap TurnRepeatedRow(const std::uint8_t* row, int width, int height, int rotation, int mirror) {
+    if ((rotation != 90 && rotation != 270) || width < 1 || height < 1)
+        return {};
+    MonoBitmap target(height, width, false);
+    if (target.isNull())
+        return {};
+    const bool lr = mirror == MirrorMode::LeftToRight;
+    TurnOneRow(row, width, height, rotation == 90 ? !lr : lr, target);
+    return target;
+}
 
 MonoBitmap RotateMirrorBitmap(const MonoBitmap& bitmap, int rotation, int mirror) {
     if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270)

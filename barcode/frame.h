@@ -78,6 +78,12 @@ void PaintModules(MonoBitmap& bmp, const std::uint8_t* dark, int columns, int ro
 MonoBitmap PaintModulesTurned(const std::uint8_t* dark, int columns, int rows, int moduleWidth,
                               int moduleHeight, int rotation);
 
+// The picture of `height` rows that are all `row` (`width` pixels, 1 =
+// light), turned by `rotation` (90 or 270) after `mirror`, without making
+// the upright picture: the same bytes as RotateMirrorBitmap of it. Null when
+// it cannot be allocated or the rotation is no quarter turn.
+MonoBitmap TurnRepeatedRow(const std::uint8_t* row, int width, int height, int rotation, int mirror);
+
 // Whether a module symbol is drawn turned while painting (see
 // PaintModulesTurned) instead of upright and turned afterwards.
 inline bool PaintsTurned(int rotation, int mirror, int reduction) {

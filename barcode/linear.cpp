@@ -383,7 +383,15 @@ MonoBitmap EncodeLinear(int flags, int type, char* data, int module, int reducti
             ReduceBarsFromLeft(rows.row(r), rows.width, reduction);
     }
 
-    // Bar area.
+    // Bar area. Bars alone turned a quarter are made turned at once.
+    if (!withText && (rotation == 90 || rotation == 270) &&
+        std::int64_t(MonoBitmap::RowBytesFor(rows.width)) * height <= MonoBitmap::kMaxBytes) {
+        const std::vector<std::uint8_t> bars = invertedRow(rows.row(0), rows.rowBytes());
+        MonoBitmap turned = TurnRepeatedRow(bars.data(), rows.width, height, rotation, mirror);
+        if (turned.isNull())
+            return call.fail(EngineError::OutOfMemory);
+        return turned;
+    }
     MonoBitmap picture(rows.width, height, true);
     if (picture.isNull())
         return call.fail(EngineError::OutOfMemory);

@@ -255,6 +255,41 @@ TEST(RotateMirrorBitmapTest, SameBytesAsThePixelByPixelMappingOnRandomPictures) 
     }
 }
 
+TEST(RotateMirrorBitmapTest, RepeatedRowTurnedWithoutTheUprightPictureGivesTheSameBytes) {
+    std::uint32_t seed = 777;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int w : {1, 7, 8, 15, 16, 17, 48, 63, 64, 130})
+        for (int h : {1, 5, 8, 13, 16, 100}) {
+            MonoBitmap b(w, h);
+            for (int k = 0; k < b.rowBytes(); ++k)
+                b.row(0)[k] = std::uint8_t(next());
+            for (int y = 1; y < h; ++y)
+                std::copy(b.row(0), b.row(0) + b.rowBytes(), b.row(y));
+            for (int rotation : {90, 270})
+                for (int mirror : {0, 1, 2})
+                    ASSERT_EQ(TurnRepeatedRow(b.row(0), w, h, rotation, mirror).data(),
+                              TurnPixelByPixel(b, rotation, mirror).data())
+                        << w << " x " << h << " turned " << rotation << " mirror " << mirror;
+        }
+    EXPECT_TRUE(TurnRepeatedRow(nullptr, 8, 8, 180, 0).isNull());
+    // Symbols without text are made turned that way.
+    for (int type : {SymbologyId::Code128, SymbologyId::Ean13, SymbologyId::Code39})
+        for (int height : {1, 8, 61})
+            for (int rotation : {90, 270})
+                for (int mirror : {0, 1, 2}) {
+                    const char* data = type == SymbologyId::Ean13 ? "4006381333931" : "TURN 0123";
+                    const int wide = type == SymbologyId::Code39 ? 7 : 0;  // wide elements 7 pixels
+                    const MonoBitmap up = MakeLinearBitmap(type, data, 3, 0, wide, height, 0, 0, 0, nullptr);
+                    ASSERT_FALSE(up.isNull()) << type;
+                    EXPECT_EQ(MakeLinearBitmap(type, data, 3, 0, wide, height, rotation, mirror, 0, nullptr).data(),
+                              TurnPixelByPixel(up, rotation, mirror).data())
+                        << type << " height " << height << " turned " << rotation << " mirror " << mirror;
+                }
+}
+
 TEST(PaintModulesTest, SameBytesAsDarkeningPixelByPixel) {
     std::uint32_t seed = 99;
     auto next = [&] {
