@@ -262,7 +262,7 @@ TEST(RotateMirrorBitmapTest, RepeatedRowTurnedWithoutTheUprightPictureGivesTheSa
         return seed >> 8;
     };
     for (int w : {1, 7, 8, 15, 16, 17, 48, 63, 64, 130})
-        for (int h : {1, 5, 8, 13, 16, 100}) {
+        for (int h : {1, 5, 8, 13, 16, 100, 130, 300, 520, 600}) {
             MonoBitmap b(w, h);
             for (int k = 0; k < b.rowBytes(); ++k)
                 b.row(0)[k] = std::uint8_t(next());
