@@ -3,6 +3,9 @@
 #include "barcode/frame.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <exception>
 #include <new>
@@ -347,6 +350,45 @@ void TurnOneRow(const std::uint8_t* s, int w, int h, bool reverseX, MonoBitmap& 
         if (lastCount > 0)
             d[span] = lastMask;
     }
+#if defined(__SSE2__)
+    if (dstRow <= 16) {
+        // Narrow targets: every row in one 16-byte store of the light row or
+        // of nothing, chosen without a branch, eight pixels to a source
+        // byte. A store runs past its row into the neighbour written after
+        // it (the row below going forwards, the one above going backwards)
+        // with zeros; the rows whose store would leave the picture are
+        // copied exactly at the end.
+        alignas(16) std::uint8_t pattern[16] = {};
+        const std::size_t lead = reverseX ? 16 - dstRow : 0;
+        std::memcpy(pattern + lead, block, dstRow);
+        const __m128i light = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern));
+        const std::ptrdiff_t step = reverseX ? -std::ptrdiff_t(dstRow) : std::ptrdiff_t(dstRow);
+        std::uint8_t* d = out + (reverseX ? std::size_t(w - 1) * dstRow : 0) - lead;
+        const int safe = std::max(0, w - int(15 / dstRow));
+        const auto put = [&](__m128i bits, char bit) {
+            const __m128i b = _mm_set1_epi8(bit);
+            const __m128i on = _mm_cmpeq_epi8(_mm_and_si128(bits, b), b);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_and_si128(light, on));
+            d += step;
+        };
+        int x = 0;
+        for (; x + 8 <= safe; x += 8) {
+            const __m128i bits = _mm_set1_epi8(char(s[x >> 3]));
+            put(bits, char(0x80));
+            put(bits, 0x40);
+            put(bits, 0x20);
+            put(bits, 0x10);
+            put(bits, 0x08);
+            put(bits, 0x04);
+            put(bits, 0x02);
+            put(bits, 0x01);
+        }
+        for (; x < w; ++x, d += step)
+            if (s[x >> 3] & (0x80u >> (x & 7)))
+                std::memcpy(d + lead, block, dstRow);
+        return;
+    }
+#endif
     // The first pixel at or after x that is light (or dark), or w; a byte
     // at a time.
     const auto next = [s, w](int x, bool light) {
