@@ -10,6 +10,8 @@
 #include "native_jobs_support.h"
 #include "print/settingblock.h"
 
+#include "support/qt_text_renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -112,10 +114,10 @@ const LabelCase kLabels[] = {
          b.Format(LanguageSbpl, 203, 10000, 8000, 1, 1, 2);
          // Rotation 2 first: SBPL 0, the row's own, needs no command.
          for (int r : {2, 0, 1, 3})
-             b.Text(CRect(500 + 1200 * r, 500, 1500 + 1200 * r, 1000), "SATO Font M", 1200 * (r % 2 + 1),
+             b.Text(CRect(500 + 1200 * r, 3000, 1500 + 1200 * r, 3500), "SATO Font M", 1200 * (r % 2 + 1),
                     "Rot " + std::to_string(r), r);
-         b.Barcode(CPoint(500, 2500), Sym::Code128, "MX12", PlacementNone, 1);
-         b.Barcode(CPoint(6500, 2500), Sym::Ean13, "4006381333931", PlacementDefault, 3);
+         b.Barcode(CPoint(500, 4500), Sym::Code128, "MX12", PlacementNone, 1);
+         b.Barcode(CPoint(6500, 4500), Sym::Ean13, "4006381333931", PlacementDefault, 3);
      }},
     {"label_barcodes", 0,
      [](LabelBuilder& b) {
@@ -169,6 +171,8 @@ const LabelCase kLabels[] = {
 
 TEST(SbplLabels, WholeJobsByteForByte)
 {
+    // Texts measured as in the designer, whatever ran before in this process.
+    mxtest::InstallQtTextRenderer();
     std::map<std::string, std::string> jobs;
     for (const LabelCase& c : kLabels) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,8 @@
 #include "native_jobs_support.h"
 #include "print/settingblock.h"
 
+#include "support/qt_text_renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -254,11 +256,11 @@ const LabelCase kLabels[] = {
      [](LabelBuilder& b) {
          b.Format(LanguageTspl, 203, 10000, 8000, 1, 1, 2);
          for (int r = 0; r < 4; ++r)
-             b.Text(CRect(500 + 1200 * r, 500, 1500 + 1200 * r, 1000), "Tsc Font 3", 851 * (r % 2 + 1),
+             b.Text(CRect(500 + 1200 * r, 3000, 1500 + 1200 * r, 3500), "Tsc Font 3", 851 * (r % 2 + 1),
                     "Rot " + std::to_string(r), r);
-         b.Barcode(CPoint(500, 2000), Sym::Code128, "MX12", PlacementDefault, 1);
-         b.Barcode(CPoint(3000, 2000), Sym::Code39, "ROT2", PlacementDefault, 2);
-         b.Barcode(CPoint(6500, 2000), Sym::Ean13, "4006381333931", PlacementDefault, 3);
+         b.Barcode(CPoint(500, 4500), Sym::Code128, "MX12", PlacementDefault, 1);
+         b.Barcode(CPoint(3000, 4500), Sym::Code39, "ROT2", PlacementDefault, 2);
+         b.Barcode(CPoint(6500, 4500), Sym::Ean13, "4006381333931", PlacementDefault, 3);
      }},
     {"label_barcodes",
      [](LabelBuilder& b) {
@@ -304,6 +306,8 @@ const LabelCase kLabels[] = {
 
 TEST(TsplLabels, WholeJobsByteForByte)
 {
+    // Texts measured as in the designer, whatever ran before in this process.
+    mxtest::InstallQtTextRenderer();
     std::map<std::string, std::string> jobs;
     for (const LabelCase& c : kLabels) {
         SCOPED_TRACE(c.name);
