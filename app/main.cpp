@@ -9,6 +9,7 @@
 #include "platform/msgbox.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
+#include "platform/cups/cups_library.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -65,6 +66,10 @@ int main(int argc, char** argv)
             }
         });
     QApplication app(argc, argv);
+    // The spooler library loads while the windows are built (the printer
+    // list of the start needs it); after the platform plugin, which the
+    // dynamic loader would otherwise open only once it is done.
+    PreloadCupsLibrary();
     QApplication::setApplicationName(QStringLiteral("mervantix"));
     // No display name: the platform would append it to the main window's
     // title, which names the program already.
