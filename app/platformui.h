@@ -43,8 +43,11 @@ QStringList ChooseFilesToOpen(const QString& title, const QStringList& filters, 
 QImage LoadResBitmap(unsigned id);
 // The program's icon (the installed theme icon, else the built-in picture).
 QIcon ProgramIcon();
-// The image of a command's toolbar button (16 x 16).
+// The image of a command's toolbar button (16 x 16); drawn once and kept in
+// the user's cache folder for later runs.
 QPixmap CommandIcon(unsigned command);
+// Writes the images drawn in this run to that cache.
+void SaveCommandIcons();
 // The cell of a strip bitmap whose magenta or top-left colour is transparent.
 QPixmap BitmapCell(const QImage& strip, int x, int width, int height);
 
