@@ -11,7 +11,9 @@
 #include "platform/msgbox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPointer>
@@ -191,4 +193,45 @@ TEST(InstanceSocket, FilesThatAreNoLabelsAreRefusedAtOnce)
         EXPECT_EQ(app.Documents().size(), documents);
     }
     app.ExitInstance();
+}
+
+TEST(DesignerStart, AWindowWithTheToolbarPicturesOfTheCacheLooksAsOneThatDrewThem)
+{
+    const QString exe = DesignerBinary();
+    if (exe.isEmpty())
+        GTEST_SKIP() << "the designer is not built in this build folder";
+    Sandbox box;
+    const QString cache = QString::fromStdString(box.Path("cache"));
+    const QString runtime = QString::fromStdString(box.Path("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    auto shot = [&](const char* name) {
+        const QString file = QString::fromStdString(box.Path(name));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("MX_SETTINGS_FILE"), QString::fromStdString(box.Path("settings.ini")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);  // a single-instance socket of its own
+        p.setProcessEnvironment(env);
+        p.start(exe, {QStringLiteral("--screenshot"), file});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << name;
+        return QImage(file);
+    };
+    auto cacheFiles = [&] {
+        return QDir(cache + QStringLiteral("/mervantix")).entryInfoList({QStringLiteral("toolbaricons-*")}, QDir::Files);
+    };
+    const QImage drawn = shot("drawn.png");
+    ASSERT_FALSE(drawn.isNull());
+    ASSERT_EQ(cacheFiles().size(), 1);
+    const QImage cached = shot("cached.png");
+    EXPECT_TRUE(cached == drawn) << "the pictures read from the cache differ from the drawn ones";
+    // A damaged file is drawn again, and the window is the same.
+    const QString path = cacheFiles().front().absoluteFilePath();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(file.size() / 2 + 3));
+    file.close();
+    const QImage redrawn = shot("redrawn.png");
+    EXPECT_TRUE(redrawn == drawn) << "a cut cache file changed the window";
 }
