@@ -66,9 +66,11 @@ int main(int argc, char** argv)
             }
         });
     QApplication app(argc, argv);
-    // The spooler library loads while the windows are built (the printer
-    // list of the start needs it); after the platform plugin, which the
-    // dynamic loader would otherwise open only once it is done.
+    // What the start needs of the image plugins and the spooler library
+    // loads on helper threads while the windows are built; after the
+    // platform plugin, which the dynamic loader would otherwise open only
+    // once they are done.
+    const ImagePluginPreload imagePlugins;
     PreloadCupsLibrary();
     QApplication::setApplicationName(QStringLiteral("mervantix"));
     // No display name: the platform would append it to the main window's
