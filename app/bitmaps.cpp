@@ -3,18 +3,192 @@
 // the toolbar images.
 #include "app/platformui.h"
 
+#include "platform/fonts.h"
 #include "res/menus.h"
 
 #include <QApplication>
 #include <QBitmap>
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSaveFile>
 #include <QStyle>
 
 #include <map>
 
 namespace {
+
+// ---- The toolbar pictures, kept between runs ----
+// Drawing them is a tenth of the start: QStyle::standardIcon reads every size
+// of a picture through the image plugins (loading all of them to ask them
+// first), and the lettered ones load a font for each weight and size. The
+// 16 x 16 pixmaps are kept in the user's cache folder, next to the font
+// cache, under a key of everything they depend on: the Qt version, the style,
+// the platform, the device pixel ratio, the icon theme (its name, search path
+// and the modification times of the theme folders), the application font and
+// the font setup (the modification times of fontconfig's font folders and
+// configuration files).
+
+constexpr const char* kIconCacheHeader = "mervantix toolbar icons 2";
+
+QString IconCacheFolder()
+{
+    const std::string faces = FontFaceCachePath();
+    const size_t slash = faces.rfind('/');
+    if (faces.empty() || slash == std::string::npos)
+        return {};
+    return QString::fromLocal8Bit(faces.substr(0, slash).c_str());
+}
+
+// One file for each key, so that set-ups used by turns (another platform,
+// another font) keep theirs.
+QString IconCachePath(const QString& key)
+{
+    const QString folder = IconCacheFolder();
+    if (folder.isEmpty())
+        return {};
+    const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return folder + QStringLiteral("/toolbaricons-") + QString::fromLatin1(hash);
+}
+
+// Files written more than a month ago go when another one is written (a set-up
+// still in use writes its file again once).
+void RemoveStaleIconCaches(const QString& keep)
+{
+    const QDir dir(IconCacheFolder());
+    const QDateTime limit = QDateTime::currentDateTime().addDays(-30);
+    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("toolbaricons-*")}, QDir::Files))
+        if (f.absoluteFilePath() != keep && f.lastModified() < limit)
+            QFile::remove(f.absoluteFilePath());
+}
+
+void AddStamp(QString& key, const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        key += QStringLiteral(";%1@%2").arg(path).arg(info.lastModified().toMSecsSinceEpoch());
+}
+
+QString IconCacheKey()
+{
+    const QStyle* style = QApplication::style();
+    QString key = QStringLiteral("qt=%1;style=%2;platform=%3;dpr=%4;font=%5;theme=%6;fallback=%7")
+                      .arg(QString::fromLatin1(qVersion()), style ? style->name() : QString(),
+                           QGuiApplication::platformName(), QString::number(qApp->devicePixelRatio()),
+                           QApplication::font().toString(), QIcon::themeName(), QIcon::fallbackThemeName());
+    const QStringList themes = {QIcon::themeName(), QIcon::fallbackThemeName(), QStringLiteral("hicolor")};
+    for (const QString& root : QIcon::themeSearchPaths()) {
+        key += QStringLiteral(";path=") + root;
+        for (const QString& theme : themes)
+            if (!theme.isEmpty())
+                AddStamp(key, root + QLatin1Char('/') + theme);
+    }
+    for (const std::string& path : FontSetupFiles())
+        AddStamp(key, QString::fromLocal8Bit(path.c_str()));
+    return key;
+}
+
+class CommandIconCache {
+public:
+    template <class Draw>
+    QPixmap Get(unsigned command, Draw draw)
+    {
+        if (!m_loaded) {
+            m_loaded = true;
+            m_key = IconCacheKey();
+            Load();
+        }
+        if (auto it = m_pixmaps.find(command); it != m_pixmaps.end())
+            return it->second;
+        QPixmap pm = draw();
+        m_pixmaps[command] = pm;
+        m_dirty = true;
+        return pm;
+    }
+
+    // Writes the pictures drawn in this run to the file (when there are any).
+    void Save()
+    {
+        if (!m_dirty)
+            return;
+        m_dirty = false;
+        const QString path = IconCachePath(m_key);
+        if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path()))
+            return;
+        RemoveStaleIconCaches(path);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(kIconCacheHeader);
+        file.write("\n");
+        file.write(m_key.toUtf8());
+        file.write("\n");
+        QDataStream out(&file);
+        out.setVersion(QDataStream::Qt_6_0);
+        for (const auto& [command, pm] : m_pixmaps) {
+            const QImage img = pm.toImage();
+            out << quint32(command) << qint32(img.width()) << qint32(img.height()) << qint32(img.format())
+                << qint32(img.bytesPerLine()) << double(pm.isNull() ? 1.0 : pm.devicePixelRatio());
+            if (!img.isNull())
+                out.writeRawData(reinterpret_cast<const char*>(img.constBits()), int(img.sizeInBytes()));
+        }
+        file.commit();
+    }
+
+private:
+    void Load()
+    {
+        QFile file(IconCachePath(m_key));
+        if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+            return;
+        if (file.readLine().trimmed() != kIconCacheHeader || QString::fromUtf8(file.readLine().chopped(1)) != m_key)
+            return;
+        QDataStream in(&file);
+        in.setVersion(QDataStream::Qt_6_0);
+        std::map<unsigned, QPixmap> read;
+        while (!in.atEnd()) {
+            quint32 command = 0;
+            qint32 width = 0, height = 0, format = 0, stride = 0;
+            double dpr = 0;
+            in >> command >> width >> height >> format >> stride >> dpr;
+            if (in.status() != QDataStream::Ok || width < 0 || height < 0 || width > 1024 || height > 1024 || dpr <= 0)
+                return;
+            if (width == 0 || height == 0) {
+                read[command] = QPixmap();  // a command without a picture
+                continue;
+            }
+            if (format <= QImage::Format_Invalid || format >= QImage::NImageFormats)
+                return;
+            QImage img(width, height, QImage::Format(format));
+            if (img.isNull() || img.bytesPerLine() != stride)
+                return;
+            if (in.readRawData(reinterpret_cast<char*>(img.bits()), int(img.sizeInBytes())) != img.sizeInBytes())
+                return;
+            QPixmap pm = QPixmap::fromImage(img);
+            pm.setDevicePixelRatio(dpr);
+            read[command] = pm;
+        }
+        m_pixmaps = std::move(read);
+    }
+
+    bool m_loaded = false;
+    bool m_dirty = false;
+    QString m_key;
+    std::map<unsigned, QPixmap> m_pixmaps;
+};
+
+CommandIconCache& IconCache()
+{
+    static CommandIconCache cache;
+    return cache;
+}
 
 constexpr QRgb kMask = qRgb(255, 0, 255);
 
@@ -168,7 +342,9 @@ QPixmap BitmapCell(const QImage& strip, int x, int width, int height)
     return QPixmap::fromImage(cell);
 }
 
-QPixmap CommandIcon(unsigned command)
+namespace {
+
+QPixmap DrawCommandIcon(unsigned command)
 {
     QStyle* style = QApplication::style();
     auto std = [style](QStyle::StandardPixmap sp) { return style->standardIcon(sp).pixmap(16, 16); };
@@ -307,6 +483,18 @@ QPixmap CommandIcon(unsigned command)
     default: return QPixmap();  // no picture: menus show the text alone
     }
     return pm;
+}
+
+}  // namespace
+
+QPixmap CommandIcon(unsigned command)
+{
+    return IconCache().Get(command, [command] { return DrawCommandIcon(command); });
+}
+
+void SaveCommandIcons()
+{
+    IconCache().Save();
 }
 
 QIcon ProgramIcon()

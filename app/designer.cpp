@@ -263,8 +263,6 @@ bool CMXDesignerApp::InitInstance(const std::vector<std::string>& args)
 
     qApp->installEventFilter(this);
     m_pMainFrame = new CMainFrame();
-    if (m_bShowMainWindow)
-        CSplashWnd::ShowSplash(m_pMainFrame);
 
     if (!printRun) {
         m_pServer = new CInstanceServer(this);
@@ -291,6 +289,9 @@ bool CMXDesignerApp::InitInstance(const std::vector<std::string>& args)
             m_pMainFrame->setGeometry(screen->availableGeometry());
         m_pMainFrame->showMaximized();
         m_pMainFrame->update();
+        // The splash comes over the painted window rather than before it:
+        // building and painting it first only delayed the window.
+        CSplashWnd::ShowSplashOnceShown(m_pMainFrame);
     }
     return true;
 }

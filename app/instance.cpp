@@ -1,13 +1,23 @@
 #include "app/instance.h"
 
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -31,6 +41,149 @@ bool CleanText(const QString& s)
             return false;
     return true;
 }
+
+bool SocketAddress(const QString& name, sockaddr_un& addr)
+{
+    const QByteArray path = QFile::encodeName(name);
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof addr.sun_path)
+        return false;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+// Waits until the socket can be read (or written); false on the timeout.
+bool WaitFor(int fd, short events, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int left = timeoutMs < 0 ? -1 : int(std::max<qint64>(0, timeoutMs - clock.elapsed()));
+        const int n = ::poll(&p, 1, left);
+        if (n > 0)
+            return (p.revents & (events | POLLHUP | POLLERR)) != 0;
+        if (n == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// A connected client socket (non-blocking), or -1 when nobody listens on
+// the name within the time: a full queue of the listener is asked again.
+int ConnectTo(const QString& name, int timeoutMs)
+{
+    sockaddr_un addr;
+    if (!SocketAddress(name, addr))
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return -1;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0)
+            return fd;
+        const int error = errno;
+        ::close(fd);
+        if ((error != EAGAIN && error != EINTR) || clock.elapsed() >= timeoutMs)
+            return -1;
+        ::usleep(10 * 1000);
+    }
+}
+
+bool WriteAll(int fd, const QByteArray& bytes, int timeoutMs)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN && WaitFor(fd, POLLOUT, timeoutMs))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+// One client of the server: it reads the message, answers and closes.
+class InstanceConnection : public QObject {
+public:
+    InstanceConnection(int fd, QObject* parent, std::function<void(const QString&, const QStringList&)> handler)
+        : QObject(parent), m_fd(fd), m_handler(std::move(handler))
+    {
+        m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+        // A client that sends nothing useful is dropped after a while.
+        QTimer::singleShot(3000, this, [this] { Finish(nullptr); });
+    }
+    ~InstanceConnection() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+private:
+    void OnReadable()
+    {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (n > 0) {
+                m_buffer.append(chunk, qsizetype(n));
+                if (m_buffer.size() > 4 + kMaxInstanceMessage)
+                    break;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN)
+                break;
+            Finish(nullptr);  // the client went away
+            return;
+        }
+        if (m_buffer.size() < 4)
+            return;
+        const quint32 n = (quint32(uchar(m_buffer[0])) << 24) | (quint32(uchar(m_buffer[1])) << 16) |
+                          (quint32(uchar(m_buffer[2])) << 8) | quint32(uchar(m_buffer[3]));
+        if (n == 0 || n > quint32(kMaxInstanceMessage) || m_buffer.size() > 4 + qsizetype(n)) {
+            Finish("0");
+            return;
+        }
+        if (m_buffer.size() < 4 + qsizetype(n))
+            return;
+        QString verb;
+        QStringList args;
+        const bool ok = DecodeInstanceMessage(m_buffer.mid(4), &verb, &args);
+        // The command runs after the answer; this object is on its way out then.
+        const auto handler = m_handler;
+        Finish(ok ? "1" : "0");
+        if (ok && handler)
+            handler(verb, args);
+    }
+
+    // Answers (when there is an answer), closes the socket and goes.
+    void Finish(const char* answer)
+    {
+        if (m_fd < 0)
+            return;
+        if (answer)
+            WriteAll(m_fd, QByteArray(answer), 1000);
+        m_notifier->setEnabled(false);
+        ::close(m_fd);
+        m_fd = -1;
+        deleteLater();
+    }
+
+    int m_fd;
+    QSocketNotifier* m_notifier = nullptr;
+    QByteArray m_buffer;
+    std::function<void(const QString&, const QStringList&)> m_handler;
+};
 
 }  // namespace
 
@@ -102,71 +255,54 @@ bool CInstanceServer::Listen(const QString& name)
     if (name.isEmpty())
         return false;
     // A socket that nobody answers on is left over from a crash.
-    {
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(300)) {
-            probe.abort();
-            return false;
-        }
-    }
-    QLocalServer::removeServer(name);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    m_server->setMaxPendingConnections(8);
-    if (!m_server->listen(name)) {
-        delete m_server;
-        m_server = nullptr;
+    if (const int probe = ConnectTo(name, 300); probe >= 0) {
+        ::close(probe);
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &CInstanceServer::OnConnection);
+    sockaddr_un addr;
+    if (!SocketAddress(name, addr))
+        return false;
+    const QByteArray path = QFile::encodeName(name);
+    ::unlink(path.constData());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    // For the user alone (the folder is the user's alone as well).
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::chmod(path.constData(), S_IRWXU) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_path = name;
+    m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &CInstanceServer::OnConnection);
     return true;
 }
 
 void CInstanceServer::Close()
 {
-    if (m_server) {
-        m_server->close();
-        delete m_server;
-        m_server = nullptr;
-    }
+    if (m_fd < 0)
+        return;
+    delete m_notifier;
+    m_notifier = nullptr;
+    ::close(m_fd);
+    m_fd = -1;
+    ::unlink(QFile::encodeName(m_path).constData());
+    m_path.clear();
 }
 
 void CInstanceServer::OnConnection()
 {
-    while (m_server && m_server->hasPendingConnections()) {
-        QLocalSocket* sock = m_server->nextPendingConnection();
-        if (!sock)
+    while (m_fd >= 0) {
+        const int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client < 0) {
+            if (errno == EINTR)
+                continue;
             break;
-        auto buffer = std::make_shared<QByteArray>();
-        QPointer<QLocalSocket> guard(sock);
-        // A client that sends nothing useful is dropped after a while.
-        QTimer::singleShot(3000, sock, [guard] {
-            if (guard)
-                guard->abort();
-        });
-        connect(sock, &QLocalSocket::disconnected, sock, &QObject::deleteLater);
-        connect(sock, &QLocalSocket::readyRead, this, [this, sock, buffer] {
-            buffer->append(sock->readAll());
-            if (buffer->size() < 4)
-                return;
-            const quint32 n = (quint32(uchar((*buffer)[0])) << 24) | (quint32(uchar((*buffer)[1])) << 16) |
-                              (quint32(uchar((*buffer)[2])) << 8) | quint32(uchar((*buffer)[3]));
-            if (n == 0 || n > quint32(kMaxInstanceMessage) || buffer->size() > 4 + int(n)) {
-                sock->write("0");
-                sock->flush();
-                sock->disconnectFromServer();
-                return;
-            }
-            if (buffer->size() < 4 + int(n))
-                return;
-            QString verb;
-            QStringList args;
-            const bool ok = DecodeInstanceMessage(buffer->mid(4), &verb, &args);
-            sock->write(ok ? "1" : "0");
-            sock->flush();
-            sock->disconnectFromServer();
-            if (ok && onCommand)
+        }
+        new InstanceConnection(client, this, [this](const QString& verb, const QStringList& args) {
+            if (onCommand)
                 onCommand(verb, args);
         });
     }
@@ -176,14 +312,18 @@ bool SendToRunningInstance(const QString& verb, const QStringList& args, const Q
 {
     if (name.isEmpty())
         return false;
-    QLocalSocket sock;
-    sock.connectToServer(name);
-    if (!sock.waitForConnected(timeoutMs))
+    const int fd = ConnectTo(name, timeoutMs);
+    if (fd < 0)
         return false;
-    sock.write(EncodeInstanceMessage(verb, args));
-    if (!sock.waitForBytesWritten(timeoutMs))
-        return false;
-    if (!sock.waitForReadyRead(timeoutMs))
-        return false;
-    return sock.read(1) == "1";
+    char answer = 0;
+    bool ok = WriteAll(fd, EncodeInstanceMessage(verb, args), timeoutMs) && WaitFor(fd, POLLIN, timeoutMs);
+    if (ok) {
+        ssize_t n;
+        do
+            n = ::recv(fd, &answer, 1, 0);
+        while (n < 0 && errno == EINTR);
+        ok = n == 1;
+    }
+    ::close(fd);
+    return ok && answer == '1';
 }

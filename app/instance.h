@@ -3,7 +3,9 @@
 // command (open, print, print to, activate) to it and ends.
 //
 // A message is a 4-byte big-endian length, then the verb and its arguments
-// separated by NUL bytes. The receiver accepts only known verbs with their
+// separated by NUL bytes; the answer is one byte, "1" (taken) or "0". The
+// socket is a plain Unix stream socket (no Qt network module: its libraries
+// were a part of every start). The receiver accepts only known verbs with their
 // argument count, bounded lengths and no control characters.
 #pragma once
 
@@ -13,8 +15,7 @@
 
 #include <functional>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 constexpr int kMaxInstanceMessage = 16 * 1024;
 constexpr int kMaxInstanceArgument = 4096;
@@ -42,7 +43,9 @@ public:
 
 private:
     void OnConnection();
-    QLocalServer* m_server = nullptr;
+    int m_fd = -1;  // the listening socket
+    QString m_path;
+    QSocketNotifier* m_notifier = nullptr;
 };
 
 // Sends a command to the running instance; false when none answers.

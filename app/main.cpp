@@ -9,6 +9,7 @@
 #include "platform/msgbox.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
+#include "platform/cups/cups_library.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -65,6 +66,12 @@ int main(int argc, char** argv)
             }
         });
     QApplication app(argc, argv);
+    // What the start needs of the image plugins and the spooler library
+    // loads on helper threads while the windows are built; after the
+    // platform plugin, which the dynamic loader would otherwise open only
+    // once they are done.
+    const ImagePluginPreload imagePlugins;
+    PreloadCupsLibrary();
     QApplication::setApplicationName(QStringLiteral("mervantix"));
     // No display name: the platform would append it to the main window's
     // title, which names the program already.

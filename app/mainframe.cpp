@@ -348,6 +348,7 @@ void CMainFrame::BuildActions()
             // theme says of menus that Qt takes for context menus.
             m_actions[id]->setShortcutVisibleInContextMenu(true);
         }
+    SaveCommandIcons();
 }
 
 QToolBar* CMainFrame::MakeBar(unsigned id, unsigned captionId, const std::vector<unsigned>& buttons, QToolBar* bar)

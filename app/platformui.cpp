@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QFontInfo>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -133,6 +134,20 @@ void InstallBarcodeHooks()
         box.exec();
     });
     barcode::SetTextRenderHook(&RenderText);
+}
+
+ImagePluginPreload::ImagePluginPreload()
+    : m_thread([] {
+          // Asking what the plugins read creates every plugin's instance.
+          QImageReader::supportedImageFormats();
+      })
+{
+}
+
+ImagePluginPreload::~ImagePluginPreload()
+{
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 QString ResolvedFamily(const QString& face)

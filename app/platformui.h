@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <thread>
 #include <string>
 
 class QDialog;
@@ -43,10 +44,27 @@ QStringList ChooseFilesToOpen(const QString& title, const QStringList& filters, 
 QImage LoadResBitmap(unsigned id);
 // The program's icon (the installed theme icon, else the built-in picture).
 QIcon ProgramIcon();
-// The image of a command's toolbar button (16 x 16).
+// The image of a command's toolbar button (16 x 16); drawn once and kept in
+// the user's cache folder for later runs.
 QPixmap CommandIcon(unsigned command);
+// Writes the images drawn in this run to that cache.
+void SaveCommandIcons();
 // The cell of a strip bitmap whose magenta or top-left colour is transparent.
 QPixmap BitmapCell(const QImage& strip, int x, int width, int height);
+
+// Loads Qt's image plugins on a helper thread: the first picture the style
+// reads (a toolbar's extension button) opens them all. The thread is joined
+// when the object goes, which must be before the application object.
+class ImagePluginPreload {
+public:
+    ImagePluginPreload();
+    ~ImagePluginPreload();
+    ImagePluginPreload(const ImagePluginPreload&) = delete;
+    ImagePluginPreload& operator=(const ImagePluginPreload&) = delete;
+
+private:
+    std::thread m_thread;
+};
 
 // The display title and version.
 extern const char* const kAppDisplayTitle;  // "Kestrune"

@@ -264,6 +264,37 @@ void CSplashWnd::ShowSplash(QWidget* parent)
     });
 }
 
+void CSplashWnd::ShowSplashOnceShown(QWidget* main)
+{
+    if (!g_splashAllowed || g_splash || !main)
+        return;
+    // Waits for the main window's first paint event, then shows the splash
+    // from the event loop, after that paint has been put on the screen.
+    class FirstPaintWatch : public QObject {
+    public:
+        explicit FirstPaintWatch(QWidget* w) : QObject(w), m_window(w) { w->installEventFilter(this); }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (watched == m_window && event->type() == QEvent::Paint && !m_done) {
+                m_done = true;
+                m_window->removeEventFilter(this);
+                QPointer<QWidget> window = m_window;
+                QTimer::singleShot(0, m_window, [window] {
+                    if (window && window->isVisible())
+                        ShowSplash(window);
+                });
+                deleteLater();
+            }
+            return false;
+        }
+
+    private:
+        QWidget* m_window;
+        bool m_done = false;
+    };
+    new FirstPaintWatch(main);
+}
+
 bool CSplashWnd::FilterStartupInput(QEvent* event)
 {
     if (!g_splash)

@@ -85,6 +85,9 @@ public:
     static void SetSplashAllowed(bool enable);
     static bool IsSplashAllowed();
     static void ShowSplash(QWidget* parent);
+    // Shows the splash over the main window once that has been painted for
+    // the first time (nothing when the splash is not allowed now).
+    static void ShowSplashOnceShown(QWidget* main);
     // A press anywhere hides the splash; the press is consumed.
     static bool FilterStartupInput(QEvent* event);
     static void CloseSplash();

@@ -452,6 +452,20 @@ std::string FontFaceCachePath()
     return base + "/mervantix/fontfaces";
 }
 
+std::vector<std::string> FontSetupFiles()
+{
+    std::vector<std::string> out;
+    FcConfig* config = FcConfigGetCurrent();
+    for (FcStrList* list : {FcConfigGetFontDirs(config), FcConfigGetConfigDirs(config), FcConfigGetConfigFiles(config)}) {
+        if (!list)
+            continue;
+        while (FcChar8* path = FcStrListNext(list))
+            out.emplace_back(reinterpret_cast<const char*>(path));
+        FcStrListDone(list);
+    }
+    return out;
+}
+
 int FontSetupGeneration()
 {
     return g_fontSetupGeneration.load(std::memory_order_acquire);

@@ -138,6 +138,10 @@ const std::vector<FontFaceReport>& EnumerateFontFaces();
 void RefreshFontFaces();
 // $XDG_CACHE_HOME/mervantix/fontfaces ("" without a home folder).
 std::string FontFaceCachePath();
+// The folders fontconfig takes fonts from and the configuration files and
+// folders it read: a cache of drawn text compares their modification times
+// to see that the fonts may have changed.
+std::vector<std::string> FontSetupFiles();
 // How many times a font file has been opened with FreeType in this process.
 int FontFilesOpened();
 

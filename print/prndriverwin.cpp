@@ -18,7 +18,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 
-#include <cups/cups.h>
+#include "platform/cups/cups_library.h"
 
 #include <algorithm>
 #include <climits>
@@ -57,7 +57,7 @@ std::string MediaKeyword(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return std::string();
-    const pwg_media_t* media = pwgMediaForSize(width, height);
+    const pwg_media_t* media = Cups().pwgMediaForSize(width, height);
     if (!media || !media->pwg || std::string(media->pwg).rfind("custom_", 0) == 0)
         return std::string();
     return media->pwg;
@@ -68,37 +68,37 @@ std::string MediaKeyword(int width, int height)
 bool SendPdfDocument(const std::string& queue, const std::string& title, const QByteArray& pdf, int copies,
                      const std::string& media, int& jobId, std::string& why)
 {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    http_t* http = Cups().httpConnect2(Cups().cupsServer(), Cups().ippPort(), nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1, 30000, nullptr);
     if (!http) {
-        why = cupsLastErrorString();
+        why = Cups().cupsLastErrorString();
         return false;
     }
     cups_option_t* options = nullptr;
-    int count = cupsAddOption("copies", std::to_string(copies).c_str(), 0, &options);
+    int count = Cups().cupsAddOption("copies", std::to_string(copies).c_str(), 0, &options);
     if (!media.empty())
-        count = cupsAddOption("media", media.c_str(), count, &options);
-    const int id = cupsCreateJob(http, queue.c_str(), title.c_str(), count, options);
-    cupsFreeOptions(count, options);
+        count = Cups().cupsAddOption("media", media.c_str(), count, &options);
+    const int id = Cups().cupsCreateJob(http, queue.c_str(), title.c_str(), count, options);
+    Cups().cupsFreeOptions(count, options);
     if (id <= 0) {
-        why = cupsLastErrorString();
-        httpClose(http);
+        why = Cups().cupsLastErrorString();
+        Cups().httpClose(http);
         return false;
     }
-    bool ok = cupsStartDocument(http, queue.c_str(), id, title.c_str(), CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
+    bool ok = Cups().cupsStartDocument(http, queue.c_str(), id, title.c_str(), CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
     constexpr qsizetype kBlock = 64 * 1024;
     for (qsizetype at = 0; ok && at < pdf.size(); at += kBlock) {
         const size_t length = size_t(std::min(kBlock, pdf.size() - at));
-        ok = cupsWriteRequestData(http, pdf.constData() + at, length) == HTTP_STATUS_CONTINUE;
+        ok = Cups().cupsWriteRequestData(http, pdf.constData() + at, length) == HTTP_STATUS_CONTINUE;
     }
     if (ok)
-        ok = cupsFinishDocument(http, queue.c_str()) <= IPP_STATUS_OK_CONFLICTING;
+        ok = Cups().cupsFinishDocument(http, queue.c_str()) <= IPP_STATUS_OK_CONFLICTING;
     if (!ok) {
-        why = cupsLastErrorString();
-        httpClose(http);
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), id, 1);
+        why = Cups().cupsLastErrorString();
+        Cups().httpClose(http);
+        Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), id, 1);
         return false;
     }
-    httpClose(http);
+    Cups().httpClose(http);
     jobId = id;
     return true;
 }

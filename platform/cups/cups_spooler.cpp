@@ -1,5 +1,5 @@
 // The spooler over libcups: IPP requests to the server CUPS is set to use.
-#include <cups/cups.h>
+#include "platform/cups/cups_library.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,7 +35,7 @@ const char* const kPrinterAttributes[] = {
 std::string PrinterUri(const std::string& name)
 {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+    Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
                      name.c_str());
     return uri;
 }
@@ -59,17 +59,17 @@ std::string EncodePathSegment(const std::string& name)
 
 std::string Text(ipp_attribute_t* a)
 {
-    const char* s = ippGetString(a, 0, nullptr);
+    const char* s = Cups().ippGetString(a, 0, nullptr);
     return s ? s : "";
 }
 
 bool ResolutionOf(ipp_attribute_t* a, int index, int& x, int& y)
 {
-    const ipp_tag_t tag = ippGetValueTag(a);
+    const ipp_tag_t tag = Cups().ippGetValueTag(a);
     if (tag == IPP_TAG_RESOLUTION) {
         ipp_res_t units = IPP_RES_PER_INCH;
         int yres = 0;
-        int xres = ippGetResolution(a, index, &yres, &units);
+        int xres = Cups().ippGetResolution(a, index, &yres, &units);
         if (units == IPP_RES_PER_CM) {
             xres = int(std::lround(xres * 2.54));
             yres = int(std::lround(yres * 2.54));
@@ -82,7 +82,7 @@ bool ResolutionOf(ipp_attribute_t* a, int index, int& x, int& y)
     }
     if (tag == IPP_TAG_NAME || tag == IPP_TAG_TEXT || tag == IPP_TAG_KEYWORD) {
         // A default set with lpadmin -o is kept as text: "203dpi", "300x600dpi".
-        const char* s = ippGetString(a, index, nullptr);
+        const char* s = Cups().ippGetString(a, index, nullptr);
         if (!s)
             return false;
         char* end = nullptr;
@@ -107,8 +107,8 @@ ipp_attribute_t* ReadPrinterGroup(ipp_t* resp, ipp_attribute_t* a, SpoolerPrinte
 {
     std::string deviceUri, printerUri;
     int type = 0;
-    for (; a && ippGetName(a); a = ippNextAttribute(resp)) {
-        const std::string name = ippGetName(a);
+    for (; a && Cups().ippGetName(a); a = Cups().ippNextAttribute(resp)) {
+        const std::string name = Cups().ippGetName(a);
         if (name == "printer-name")
             p.name = Text(a);
         else if (name == "printer-make-and-model")
@@ -122,19 +122,19 @@ ipp_attribute_t* ReadPrinterGroup(ipp_t* resp, ipp_attribute_t* a, SpoolerPrinte
         else if (name == "printer-location")
             p.location = Text(a);
         else if (name == "printer-type")
-            type = ippGetInteger(a, 0);
+            type = Cups().ippGetInteger(a, 0);
         else if (name == "printer-state")
-            p.state = ippGetInteger(a, 0);
+            p.state = Cups().ippGetInteger(a, 0);
         else if (name == "printer-is-accepting-jobs")
-            p.acceptingJobs = ippGetBoolean(a, 0) != 0;
+            p.acceptingJobs = Cups().ippGetBoolean(a, 0) != 0;
         else if (name == "printer-resolution-default")
             ResolutionOf(a, 0, p.xDpi, p.yDpi);
         else if (name == "printer-resolution-supported")
             ResolutionOf(a, 0, p.bestXDpi, p.bestYDpi);
-        else if (name == "copies-default" && ippGetValueTag(a) == IPP_TAG_INTEGER)
-            p.copiesDefault = ippGetInteger(a, 0);
-        else if (name == "orientation-requested-default" && ippGetValueTag(a) == IPP_TAG_ENUM) {
-            const int o = ippGetInteger(a, 0);
+        else if (name == "copies-default" && Cups().ippGetValueTag(a) == IPP_TAG_INTEGER)
+            p.copiesDefault = Cups().ippGetInteger(a, 0);
+        else if (name == "orientation-requested-default" && Cups().ippGetValueTag(a) == IPP_TAG_ENUM) {
+            const int o = Cups().ippGetInteger(a, 0);
             p.orientationDefault = (o == IPP_ORIENT_LANDSCAPE || o == IPP_ORIENT_REVERSE_LANDSCAPE)
                                        ? DMORIENT_LANDSCAPE
                                        : DMORIENT_PORTRAIT;
@@ -149,7 +149,7 @@ ipp_attribute_t* ReadPrinterGroup(ipp_t* resp, ipp_attribute_t* a, SpoolerPrinte
 // The kind of the last failed request of this thread.
 SpoolerError LastCupsErrorKind()
 {
-    switch (cupsLastError()) {
+    switch (Cups().cupsLastError()) {
     case IPP_STATUS_ERROR_NOT_FOUND:
         return SpoolerError::NoSuchQueue;
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
@@ -166,9 +166,9 @@ SpoolerError LastCupsErrorKind()
 std::vector<std::string> Keywords(ipp_attribute_t* a)
 {
     std::vector<std::string> out;
-    const int n = a ? ippGetCount(a) : 0;
+    const int n = a ? Cups().ippGetCount(a) : 0;
     for (int i = 0; i < n; ++i) {
-        if (const char* kw = ippGetString(a, i, nullptr))
+        if (const char* kw = Cups().ippGetString(a, i, nullptr))
             out.push_back(kw);
     }
     return out;
@@ -182,7 +182,7 @@ public:
         if (!m_done)
             Cancel();
         if (m_http)
-            httpClose(m_http);
+            Cups().httpClose(m_http);
     }
 
     bool Write(const void* data, size_t size) override
@@ -191,8 +191,8 @@ public:
             return false;
         if (size == 0)
             return true;
-        if (cupsWriteRequestData(m_http, static_cast<const char*>(data), size) != HTTP_STATUS_CONTINUE) {
-            m_error = cupsLastErrorString();
+        if (Cups().cupsWriteRequestData(m_http, static_cast<const char*>(data), size) != HTTP_STATUS_CONTINUE) {
+            m_error = Cups().cupsLastErrorString();
             m_lost = !CupsSpoolerAnswers();
             return false;
         }
@@ -204,11 +204,11 @@ public:
         if (m_done || !m_http)
             return false;
         m_done = true;
-        const ipp_status_t st = cupsFinishDocument(m_http, m_printer.c_str());
-        httpClose(m_http);
+        const ipp_status_t st = Cups().cupsFinishDocument(m_http, m_printer.c_str());
+        Cups().httpClose(m_http);
         m_http = nullptr;
         if (st > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            m_error = cupsLastErrorString();
+            m_error = Cups().cupsLastErrorString();
             if (!CupsSpoolerAnswers()) {
                 m_lost = true;
                 RememberJobToCancel(m_id);
@@ -224,11 +224,11 @@ public:
             return;
         m_done = true;
         if (m_http) {
-            httpClose(m_http);  // ends the document stream unfinished
+            Cups().httpClose(m_http);  // ends the document stream unfinished
             m_http = nullptr;
         }
-        if (cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.c_str(), m_id, 0) != IPP_STATUS_OK &&
-            cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND && !CupsSpoolerAnswers()) {
+        if (Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.c_str(), m_id, 0) != IPP_STATUS_OK &&
+            Cups().cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND && !CupsSpoolerAnswers()) {
             m_lost = true;
             RememberJobToCancel(m_id);
         }
@@ -251,24 +251,24 @@ class CupsSpoolerImpl final : public Spooler {
 public:
     bool EnumPrinters(SpoolerScope scope, std::vector<SpoolerPrinter>& out) override
     {
-        ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+        ipp_t* req = Cups().ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
         AddRequested(req);
-        ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_ENUM, "printer-type-mask", CUPS_PRINTER_REMOTE);
-        ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_ENUM, "printer-type",
+        Cups().ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_ENUM, "printer-type-mask", CUPS_PRINTER_REMOTE);
+        Cups().ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_ENUM, "printer-type",
                       scope == SpoolerScope::Connections ? CUPS_PRINTER_REMOTE : 0);
-        ipp_t* resp = cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
-        const ipp_status_t st = cupsLastError();
+        ipp_t* resp = Cups().cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
+        const ipp_status_t st = Cups().cupsLastError();
         std::vector<SpoolerPrinter> found;
         if (!resp || st > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            ippDelete(resp);
+            Cups().ippDelete(resp);
             if (st == IPP_STATUS_ERROR_NOT_FOUND)
                 return true;  // a server without printers
-            m_error = cupsLastErrorString();
+            m_error = Cups().cupsLastErrorString();
             return false;
         }
-        for (ipp_attribute_t* a = ippFirstAttribute(resp); a;) {
-            if (ippGetGroupTag(a) != IPP_TAG_PRINTER || !ippGetName(a)) {
-                a = ippNextAttribute(resp);
+        for (ipp_attribute_t* a = Cups().ippFirstAttribute(resp); a;) {
+            if (Cups().ippGetGroupTag(a) != IPP_TAG_PRINTER || !Cups().ippGetName(a)) {
+                a = Cups().ippNextAttribute(resp);
                 continue;
             }
             SpoolerPrinter p;
@@ -276,7 +276,7 @@ public:
             if (!p.name.empty())
                 found.push_back(std::move(p));
         }
-        ippDelete(resp);
+        Cups().ippDelete(resp);
         for (SpoolerPrinter& p : found) {
             const std::string ppd = FetchPpd(p.name);
             if (!ppd.empty())
@@ -321,8 +321,8 @@ public:
         if (!resp)
             return std::nullopt;
         SpoolerPrinter p;
-        for (ipp_attribute_t* a = ippFirstAttribute(resp); a; a = ippNextAttribute(resp)) {
-            if (ippGetGroupTag(a) == IPP_TAG_PRINTER && ippGetName(a)) {
+        for (ipp_attribute_t* a = Cups().ippFirstAttribute(resp); a; a = Cups().ippNextAttribute(resp)) {
+            if (Cups().ippGetGroupTag(a) == IPP_TAG_PRINTER && Cups().ippGetName(a)) {
                 ReadPrinterGroup(resp, a, p);
                 break;
             }
@@ -336,9 +336,9 @@ public:
             papers = summary.papers;
         } else {
             p.rawQueue = !p.remote;
-            papers = PapersFromMedia(Keywords(ippFindAttribute(resp, "media-supported", IPP_TAG_ZERO)), p.mediaDefault);
+            papers = PapersFromMedia(Keywords(Cups().ippFindAttribute(resp, "media-supported", IPP_TAG_ZERO)), p.mediaDefault);
         }
-        ippDelete(resp);
+        Cups().ippDelete(resp);
         return p;
     }
 
@@ -353,11 +353,11 @@ public:
 
     std::string GetDefaultPrinterName() override
     {
-        cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+        cups_dest_t* dest = Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
         if (!dest)
             return {};
         std::string name = dest->name ? dest->name : "";
-        cupsFreeDests(1, dest);
+        Cups().cupsFreeDests(1, dest);
         return name;
     }
 
@@ -372,23 +372,23 @@ public:
         };
         m_errorKind = SpoolerError::Other;
         http_t* http =
-            httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+            Cups().httpConnect2(Cups().cupsServer(), Cups().ippPort(), nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1, 30000, nullptr);
         if (!http) {
             m_errorKind = SpoolerError::NotAnswering;
-            return fail(cupsLastErrorString());
+            return fail(Cups().cupsLastErrorString());
         }
-        const int id = cupsCreateJob(http, printer.c_str(), title.c_str(), 0, nullptr);
+        const int id = Cups().cupsCreateJob(http, printer.c_str(), title.c_str(), 0, nullptr);
         if (id <= 0) {
-            std::string text = cupsLastErrorString();
+            std::string text = Cups().cupsLastErrorString();
             m_errorKind = LastCupsErrorKind();
-            httpClose(http);
+            Cups().httpClose(http);
             return fail(text);
         }
-        if (cupsStartDocument(http, printer.c_str(), id, title.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
-            std::string text = cupsLastErrorString();
+        if (Cups().cupsStartDocument(http, printer.c_str(), id, title.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+            std::string text = Cups().cupsLastErrorString();
             m_errorKind = LastCupsErrorKind();
-            httpClose(http);
-            cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), id, 0);
+            Cups().httpClose(http);
+            Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), id, 0);
             return fail(text);
         }
         return std::make_unique<CupsRawJob>(http, printer, id);
@@ -400,7 +400,7 @@ public:
 private:
     static void AddRequested(ipp_t* req)
     {
-        ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+        Cups().ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                       int(sizeof kPrinterAttributes / sizeof kPrinterAttributes[0]), nullptr, kPrinterAttributes);
     }
 
@@ -411,15 +411,15 @@ private:
             m_error = "no printer name";
             return nullptr;
         }
-        ipp_t* req = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ipp_t* req = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
         const std::string uri = PrinterUri(name);
-        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+        Cups().ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
         AddRequested(req);
-        ipp_t* resp = cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
-        if (!resp || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            m_error = cupsLastErrorString();
+        ipp_t* resp = Cups().cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
+        if (!resp || Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            m_error = Cups().cupsLastErrorString();
             m_errorKind = LastCupsErrorKind();
-            ippDelete(resp);
+            Cups().ippDelete(resp);
             return nullptr;
         }
         return resp;
@@ -435,7 +435,7 @@ private:
         unlink(path);
         std::string text;
         const std::string resource = "/printers/" + EncodePathSegment(name) + ".ppd";
-        if (cupsGetFd(CUPS_HTTP_DEFAULT, resource.c_str(), fd) == HTTP_STATUS_OK) {
+        if (Cups().cupsGetFd(CUPS_HTTP_DEFAULT, resource.c_str(), fd) == HTTP_STATUS_OK) {
             if (lseek(fd, 0, SEEK_SET) == 0) {
                 char buf[8192];
                 ssize_t n;

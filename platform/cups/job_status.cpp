@@ -2,7 +2,7 @@
 
 #include "platform/cups/spooler.h"
 
-#include <cups/cups.h>
+#include "platform/cups/cups_library.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,15 +15,15 @@ namespace {
 std::string JobUri(int jobId)
 {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
+    Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
     return uri;
 }
 
 std::string Joined(ipp_attribute_t* a)
 {
     std::string out;
-    for (int i = 0; a && i < ippGetCount(a); ++i) {
-        if (const char* s = ippGetString(a, i, nullptr)) {
+    for (int i = 0; a && i < Cups().ippGetCount(a); ++i) {
+        if (const char* s = Cups().ippGetString(a, i, nullptr)) {
             if (!out.empty())
                 out += ',';
             out += s;
@@ -47,24 +47,24 @@ std::optional<SpoolerQueueState> GetCupsQueueState(const std::string& queue)
         return std::nullopt;
     static const char* const kAttributes[] = {"printer-state", "printer-state-reasons", "printer-state-message"};
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+    Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
                      queue.c_str());
-    ipp_t* req = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+    ipp_t* req = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    Cups().ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    Cups().ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(sizeof kAttributes / sizeof kAttributes[0]), nullptr, kAttributes);
-    ipp_t* resp = cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
-    if (!resp || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        ippDelete(resp);
+    ipp_t* resp = Cups().cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
+    if (!resp || Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        Cups().ippDelete(resp);
         return std::nullopt;
     }
     SpoolerQueueState q;
-    if (ipp_attribute_t* a = ippFindAttribute(resp, "printer-state", IPP_TAG_ENUM))
-        q.state = ippGetInteger(a, 0);
-    q.reasons = Joined(ippFindAttribute(resp, "printer-state-reasons", IPP_TAG_KEYWORD));
-    if (ipp_attribute_t* a = ippFindAttribute(resp, "printer-state-message", IPP_TAG_TEXT))
+    if (ipp_attribute_t* a = Cups().ippFindAttribute(resp, "printer-state", IPP_TAG_ENUM))
+        q.state = Cups().ippGetInteger(a, 0);
+    q.reasons = Joined(Cups().ippFindAttribute(resp, "printer-state-reasons", IPP_TAG_KEYWORD));
+    if (ipp_attribute_t* a = Cups().ippFindAttribute(resp, "printer-state-message", IPP_TAG_TEXT))
         q.message = Joined(a);
-    ippDelete(resp);
+    Cups().ippDelete(resp);
     return q;
 }
 
@@ -115,10 +115,10 @@ std::string QueueProblem(const std::string& reasons, const std::string& message,
 
 bool CupsSpoolerAnswers()
 {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 1000, nullptr);
+    http_t* http = Cups().httpConnect2(Cups().cupsServer(), Cups().ippPort(), nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1, 1000, nullptr);
     if (!http)
         return false;
-    httpClose(http);
+    Cups().httpClose(http);
     return true;
 }
 
@@ -130,9 +130,9 @@ std::vector<int> g_forgotten;
 // Cancels a job; true when it is gone (cancelled now, or unknown to the server).
 bool CancelOrForget(int jobId)
 {
-    if (cupsCancelJob2(CUPS_HTTP_DEFAULT, nullptr, jobId, 1) == IPP_STATUS_OK)
+    if (Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, nullptr, jobId, 1) == IPP_STATUS_OK)
         return true;
-    const ipp_status_t st = cupsLastError();
+    const ipp_status_t st = Cups().cupsLastError();
     return st == IPP_STATUS_ERROR_NOT_FOUND || st == IPP_STATUS_ERROR_NOT_POSSIBLE;
 }
 
@@ -185,30 +185,30 @@ std::optional<SpoolerJobStatus> GetCupsJobStatus(int jobId, bool* notFound)
     }
     static const char* const kAttributes[] = {"job-state", "job-name", "job-state-reasons", "job-printer-uri",
                                               "job-printer-state-message"};
-    ipp_t* req = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ipp_t* req = Cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     const std::string uri = JobUri(jobId);
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+    Cups().ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+    Cups().ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
+    Cups().ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(sizeof kAttributes / sizeof kAttributes[0]), nullptr, kAttributes);
-    ipp_t* resp = cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
-    if (!resp || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    ipp_t* resp = Cups().cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
+    if (!resp || Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
         if (notFound)
-            *notFound = cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND;
-        ippDelete(resp);
+            *notFound = Cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND;
+        Cups().ippDelete(resp);
         return std::nullopt;
     }
     SpoolerJobStatus s;
-    if (ipp_attribute_t* a = ippFindAttribute(resp, "job-state", IPP_TAG_ENUM))
-        s.state = ippGetInteger(a, 0);
-    if (ipp_attribute_t* a = ippFindAttribute(resp, "job-name", IPP_TAG_ZERO))
+    if (ipp_attribute_t* a = Cups().ippFindAttribute(resp, "job-state", IPP_TAG_ENUM))
+        s.state = Cups().ippGetInteger(a, 0);
+    if (ipp_attribute_t* a = Cups().ippFindAttribute(resp, "job-name", IPP_TAG_ZERO))
         s.name = Joined(a);
-    s.stateReasons = Joined(ippFindAttribute(resp, "job-state-reasons", IPP_TAG_KEYWORD));
-    if (ipp_attribute_t* a = ippFindAttribute(resp, "job-printer-uri", IPP_TAG_URI))
+    s.stateReasons = Joined(Cups().ippFindAttribute(resp, "job-state-reasons", IPP_TAG_KEYWORD));
+    if (ipp_attribute_t* a = Cups().ippFindAttribute(resp, "job-printer-uri", IPP_TAG_URI))
         s.printer = QueueOfUri(Joined(a));
-    if (ipp_attribute_t* a = ippFindAttribute(resp, "job-printer-state-message", IPP_TAG_TEXT))
+    if (ipp_attribute_t* a = Cups().ippFindAttribute(resp, "job-printer-state-message", IPP_TAG_TEXT))
         s.printerStateMessage = Joined(a);
-    ippDelete(resp);
+    Cups().ippDelete(resp);
     return s;
 }
 
@@ -216,7 +216,7 @@ bool CancelCupsJob(int jobId)
 {
     if (jobId <= 0)
         return false;
-    return cupsCancelJob2(CUPS_HTTP_DEFAULT, nullptr, jobId, 1) == IPP_STATUS_OK;
+    return Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, nullptr, jobId, 1) == IPP_STATUS_OK;
 }
 
 SpoolerJobOutcome WaitForCupsJob(const std::string& queue, int jobId, int timeoutMs, std::string* why, int pollMs,
@@ -244,7 +244,7 @@ SpoolerJobOutcome WaitForCupsJob(const std::string& queue, int jobId, int timeou
         bool gone = false;
         const std::optional<SpoolerJobStatus> s = GetCupsJobStatus(jobId, &gone);
         if (!s && !gone) {
-            const std::string error = cupsLastErrorString();
+            const std::string error = Cups().cupsLastErrorString();
             if (CupsSpoolerAnswers()) {
                 // Answering again already: if the job can be asked now, the
                 // spooler was away for a moment and came back with the job.

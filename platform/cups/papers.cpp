@@ -1,4 +1,4 @@
-#include <cups/cups.h>
+#include "platform/cups/cups_library.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -95,7 +95,7 @@ SpoolerPaperList PapersFromMedia(const std::vector<std::string>& supported, cons
     int ownId = 257;
     int customMin[2] = {0, 0}, customMax[2] = {0, 0};
     for (const std::string& kw : supported) {
-        pwg_media_t* m = pwgMediaForPWG(kw.c_str());
+        pwg_media_t* m = Cups().pwgMediaForPWG(kw.c_str());
         if (!m || m->width <= 0 || m->length <= 0)
             continue;
         const int w = (m->width + 5) / 10, h = (m->length + 5) / 10;  // hundredths to tenths of a mm

@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 
@@ -257,6 +258,39 @@ TEST(DesignerSplash, PressClosesItAndIsConsumed)
     EXPECT_EQ(CSplashWnd::Current(), nullptr);
     EXPECT_EQ(SplashTitleLine(false), "Kestrune 2.15  Build  1326");
     EXPECT_EQ(SplashTitleLine(true), "Kestrune 2.15  Build  1326 [for Onle Print]");
+}
+
+TEST(DesignerSplash, ComesOverTheMainWindowOnceItHasPainted)
+{
+    for (const bool nologo : {false, true}) {
+        Sandbox box;
+        CMXDesignerApp app;
+        std::vector<std::string> args;
+        if (nologo)
+            args.push_back("-nologo");
+        ASSERT_TRUE(app.InitInstance(args));
+        // Nothing in front of the window while it is being built and painted.
+        EXPECT_EQ(CSplashWnd::Current(), nullptr);
+        bool painted = false;
+        for (int i = 0; i < 100 && !CSplashWnd::Current(); ++i) {
+            QTest::qWait(10);
+            painted = painted || app.MainFrame()->isVisible();
+        }
+        EXPECT_TRUE(painted);
+        if (nologo) {
+            EXPECT_EQ(CSplashWnd::Current(), nullptr) << "-nologo";
+        } else {
+            QPointer<CSplashWnd> splash = CSplashWnd::Current();
+            ASSERT_NE(splash, nullptr);
+            EXPECT_EQ(splash->parentWidget(), app.MainFrame());
+            EXPECT_TRUE(splash->isVisible());
+            // It still closes itself after its second.
+            QTest::qWaitFor([&] { return splash.isNull(); }, 3000);
+            EXPECT_TRUE(splash.isNull());
+        }
+        CSplashWnd::SetSplashAllowed(false);
+        app.ExitInstance();
+    }
 }
 
 TEST(DesignerHelp, OnlineAndContent)

@@ -11,7 +11,9 @@
 #include "platform/msgbox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPointer>
@@ -25,6 +27,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <thread>
 
 using namespace mxapptest;
 
@@ -191,4 +195,118 @@ TEST(InstanceSocket, FilesThatAreNoLabelsAreRefusedAtOnce)
         EXPECT_EQ(app.Documents().size(), documents);
     }
     app.ExitInstance();
+}
+
+TEST(DesignerStart, AWindowWithTheToolbarPicturesOfTheCacheLooksAsOneThatDrewThem)
+{
+    const QString exe = DesignerBinary();
+    if (exe.isEmpty())
+        GTEST_SKIP() << "the designer is not built in this build folder";
+    Sandbox box;
+    const QString cache = QString::fromStdString(box.Path("cache"));
+    const QString runtime = QString::fromStdString(box.Path("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    auto shot = [&](const char* name) {
+        const QString file = QString::fromStdString(box.Path(name));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("MX_SETTINGS_FILE"), QString::fromStdString(box.Path("settings.ini")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);  // a single-instance socket of its own
+        p.setProcessEnvironment(env);
+        p.start(exe, {QStringLiteral("--screenshot"), file});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << name;
+        return QImage(file);
+    };
+    auto cacheFiles = [&] {
+        return QDir(cache + QStringLiteral("/mervantix")).entryInfoList({QStringLiteral("toolbaricons-*")}, QDir::Files);
+    };
+    const QImage drawn = shot("drawn.png");
+    ASSERT_FALSE(drawn.isNull());
+    ASSERT_EQ(cacheFiles().size(), 1);
+    const QImage cached = shot("cached.png");
+    EXPECT_TRUE(cached == drawn) << "the pictures read from the cache differ from the drawn ones";
+    // A damaged file is drawn again, and the window is the same.
+    const QString path = cacheFiles().front().absoluteFilePath();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(file.size() / 2 + 3));
+    file.close();
+    const QImage redrawn = shot("redrawn.png");
+    EXPECT_TRUE(redrawn == drawn) << "a cut cache file changed the window";
+}
+
+TEST(InstanceSocket, AnswersEachClientWithOneByteWhateverPiecesTheMessageComesIn)
+{
+    Sandbox box;
+    const QString name = QString::fromStdString(box.Path("instance.sock"));
+    CInstanceServer server;
+    std::vector<QStringList> commands;
+    server.onCommand = [&commands](const QString& verb, const QStringList& args) {
+        commands.push_back(QStringList{verb} + args);
+    };
+    ASSERT_TRUE(server.Listen(name));
+    // Only the user may connect.
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    // A second server on the same name is refused while the first listens.
+    CInstanceServer second;
+    EXPECT_FALSE(second.Listen(name));
+
+    const QByteArray open = EncodeInstanceMessage(QStringLiteral("open"), {QStringLiteral("/tmp/a.mxd")});
+    QByteArray tooLong = EncodeInstanceMessage(QStringLiteral("activate"), {});
+    tooLong[0] = char(0x7F);  // a length far above the limit
+    const struct {
+        const char* what;
+        QList<QByteArray> pieces;
+        QByteArray answer;
+    } cases[] = {
+        {"whole", {open}, "1"},
+        {"in three pieces", {open.left(2), open.mid(2, 5), open.mid(7)}, "1"},
+        {"length zero", {QByteArray(4, '\0')}, "0"},
+        {"length above the limit", {tooLong}, "0"},
+        {"more than the length says", {open + "x"}, "0"},
+        {"unknown verb", {EncodeInstanceMessage(QStringLiteral("exec"), {QStringLiteral("rm")})}, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        commands.clear();
+        QLocalSocket client;
+        client.connectToServer(name);
+        ASSERT_TRUE(client.waitForConnected(2000));
+        for (const QByteArray& piece : c.pieces) {
+            client.write(piece);
+            client.flush();
+            QTest::qWait(20);
+        }
+        QElapsedTimer t;
+        t.start();
+        while (client.bytesAvailable() < 1 && t.elapsed() < 3000)
+            QTest::qWait(10);
+        EXPECT_EQ(client.read(1), c.answer);
+        // The server closes the connection after its answer.
+        while (client.state() != QLocalSocket::UnconnectedState && t.elapsed() < 3000)
+            QTest::qWait(10);
+        EXPECT_EQ(client.state(), QLocalSocket::UnconnectedState);
+        EXPECT_EQ(commands.size(), c.answer == "1" ? 1u : 0u);
+        if (c.answer == "1" && !commands.empty()) {
+            EXPECT_EQ(commands[0], (QStringList{QStringLiteral("open"), QStringLiteral("/tmp/a.mxd")}));
+        }
+    }
+    // The client side: a running server takes the command; none on a name that nobody serves.
+    commands.clear();
+    bool answered = false;
+    std::thread t([&] { answered = SendToRunningInstance(QStringLiteral("activate"), {}, name, 2000); });
+    for (int i = 0; i < 100 && commands.empty(); ++i)
+        QTest::qWait(10);
+    t.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(commands.size(), 1u);
+    server.Close();
+    EXPECT_NE(::stat(QFile::encodeName(name).constData(), &st), 0) << "the socket file stays after Close";
+    EXPECT_FALSE(SendToRunningInstance(QStringLiteral("activate"), {}, name, 300));
 }
