@@ -23,8 +23,11 @@ enum BuiltinId : int {
   bCCur,
 };
 
+BuiltinFn OwnFunction(int id);
+
 const std::unordered_map<std::string, BuiltinInfo>& Builtins() {
-  static const std::unordered_map<std::string, BuiltinInfo> m = {
+  static const std::unordered_map<std::string, BuiltinInfo> m = [] {
+    std::unordered_map<std::string, BuiltinInfo> t = {
       {"left", {bLeft, 2, 2}},
       {"right", {bRight, 2, 2}},
       {"mid", {bMid, 2, 3}},
@@ -109,7 +112,10 @@ const std::unordered_map<std::string, BuiltinInfo>& Builtins() {
       {"createobject", {bCreateObject, 1, 2}},
       {"getobject", {bGetObject, 0, 2}},
       {"filter", {bFilter, 2, 4}},
-  };
+    };
+    for (auto& [name, info] : t) info.fn = OwnFunction(info.id);
+    return t;
+  }();
   return m;
 }
 
@@ -187,12 +193,12 @@ const std::unordered_map<std::string, Variant>& Constants() {
   return m;
 }
 
-bool Given(std::span<const Variant> a, size_t i) { return i < a.size() && !a[i].IsMissing(); }
+bool Given(BuiltinArgs a, size_t i) { return i < a.size() && !a[i].IsMissing(); }
 
 char LowerC(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 char UpperC(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
-int CompareMode(std::span<const Variant> a, size_t i) {
+int CompareMode(BuiltinArgs a, size_t i) {
   if (!Given(a, i)) return 0;
   int32_t m = ToLong(a[i]);
   if (m < 0 || m > 2) Raise(5);
@@ -272,14 +278,14 @@ void DecimalDigits(double x, int decimals, std::string& intPart, std::string& fr
   intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
 }
 
-int TriState(std::span<const Variant> a, size_t i, int deflt) {
+int TriState(BuiltinArgs a, size_t i, int deflt) {
   if (!Given(a, i)) return deflt;
   int32_t v = ToLong(a[i]);
   if (v == -2) return deflt;
   return v != 0 ? 1 : 0;
 }
 
-std::string FormatNumberText(double x, std::span<const Variant> a, size_t first) {
+std::string FormatNumberText(double x, BuiltinArgs a, size_t first) {
   int decimals = Given(a, first) ? ToLong(a[first]) : -1;
   if (decimals == -1) decimals = 2;
   if (decimals < 0 || decimals > 255) Raise(5);
@@ -321,7 +327,7 @@ int DayOfYear(const DateParts& p) {
   return int(DaysFromCivil(p.year, p.month, p.day) - DaysFromCivil(p.year, 1, 1)) + 1;
 }
 
-int FirstDayOfWeek(std::span<const Variant> a, size_t i) {
+int FirstDayOfWeek(BuiltinArgs a, size_t i) {
   if (!Given(a, i)) return 1;
   int32_t v = ToLong(a[i]);
   if (v < 0 || v > 7) Raise(5);
@@ -364,6 +370,211 @@ int WeekOfYear(const DateParts& p, int fdow, int fwoy) {
   return week;
 }
 
+// ---- built-ins with their own functions ----
+
+// Byte offsets that do not split a double-byte character.
+size_t FloorB(const Engine::Impl& im, const std::string& s, size_t n) {
+  if (!im.anyLeadByte) return std::min(n, s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t step = (im.IsLead((unsigned char)s[i]) && i + 1 < s.size()) ? 2 : 1;
+    if (i + step > n) break;
+    i += step;
+  }
+  return i;
+}
+size_t CeilB(const Engine::Impl& im, const std::string& s, size_t n) {
+  if (!im.anyLeadByte) return std::min(n, s.size());
+  size_t i = 0;
+  while (i < n && i < s.size()) i += (im.IsLead((unsigned char)s[i]) && i + 1 < s.size()) ? 2 : 1;
+  return std::min(i, s.size());
+}
+
+// The text of an argument, read in place when it is one; `tmp` holds the text
+// of any other value.
+const std::string& TextOf(Engine::Impl& im, const Variant& v, std::string& tmp) {
+  if (v.IsString()) return v.s;
+  tmp = im.Str(v);
+  return tmp;
+}
+
+// A text result written into `out`, reusing its buffer.
+void SetText(Variant& out, const char* p, size_t n) { out.SetText(p, n); }
+void SetText(Variant& out, const std::string& s, size_t pos, size_t n) { SetText(out, s.data() + pos, n); }
+
+void FnLeft(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  if (a[0].IsNull()) {
+    out = Variant::Null();
+    return;
+  }
+  std::string tmp;
+  const std::string& s = TextOf(im, a[0], tmp);
+  size_t n = size_t(NonNegative(a[1]));
+  SetText(out, s, 0, FloorB(im, s, n));
+}
+
+void FnRight(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  if (a[0].IsNull()) {
+    out = Variant::Null();
+    return;
+  }
+  std::string tmp;
+  const std::string& s = TextOf(im, a[0], tmp);
+  size_t n = size_t(NonNegative(a[1]));
+  size_t start = n >= s.size() ? 0 : CeilB(im, s, s.size() - n);
+  SetText(out, s, start, s.size() - start);
+}
+
+void FnMid(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  if (a[0].IsNull()) {
+    out = Variant::Null();
+    return;
+  }
+  std::string tmp;
+  const std::string& s = TextOf(im, a[0], tmp);
+  int32_t start = ToLong(a[1]);
+  if (start < 1) Raise(5);
+  size_t b = CeilB(im, s, size_t(start) - 1);
+  if (!Given(a, 2)) {
+    SetText(out, s, b, s.size() - b);
+    return;
+  }
+  size_t len = size_t(NonNegative(a[2]));
+  size_t endWanted = size_t(start) - 1 + std::min(len, s.size());
+  size_t e = FloorB(im, s, std::min(endWanted, s.size()));
+  if (e <= b) {
+    SetText(out, s, 0, 0);
+    return;
+  }
+  SetText(out, s, b, e - b);
+}
+
+void FnLen(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  if (a[0].IsNull()) out = Variant::Null();
+  else if (a[0].IsString()) out.SetLong(int32_t(a[0].s.size()));
+  else out = Variant::Long(int32_t(im.Str(a[0]).size()));
+}
+
+template <bool kLeft, bool kRight>
+void FnTrim(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  if (a[0].IsNull()) {
+    out = Variant::Null();
+    return;
+  }
+  std::string tmp;
+  const std::string& s = TextOf(im, a[0], tmp);
+  size_t b = 0, e = s.size();
+  if (kLeft)
+    while (b < e && s[b] == ' ') ++b;
+  if (kRight)
+    while (e > b && s[e - 1] == ' ') --e;
+  SetText(out, s, b, e - b);
+}
+
+template <bool kUpper>
+void FnCase(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  if (a[0].IsNull()) {
+    out = Variant::Null();
+    return;
+  }
+  std::string tmp;
+  const std::string& s = TextOf(im, a[0], tmp);
+  SetText(out, s, 0, s.size());
+  std::string& r = out.s;
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (im.IsLead((unsigned char)r[i]) && i + 1 < r.size()) {
+      ++i;  // leave both bytes of a double-byte character alone
+      continue;
+    }
+    r[i] = kUpper ? UpperC(r[i]) : LowerC(r[i]);
+  }
+}
+
+void FnString(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  if (a[0].IsNull() || a[1].IsNull()) {
+    out = Variant::Null();
+    return;
+  }
+  size_t n = size_t(NonNegative(a[0]));
+  char unit[2];
+  size_t unitLen = 1;
+  if (a[1].IsString()) {
+    if (a[1].s.empty()) Raise(5);
+    unitLen = CeilB(im, a[1].s, 1);
+    std::memcpy(unit, a[1].s.data(), unitLen);
+  } else {
+    int32_t code = ToLong(a[1]);
+    unit[0] = char(((code % 256) + 256) % 256);
+  }
+  if (n * unitLen > kMaxStringBytes) Raise(14);
+  im.Charge(n * unitLen);
+  SetText(out, "", 0);
+  if (unitLen == 1) {
+    out.s.assign(n, unit[0]);
+    return;
+  }
+  out.s.reserve(n * unitLen);
+  for (size_t i = 0; i < n; ++i) out.s.append(unit, unitLen);
+}
+
+void FnCStr(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  if (a[0].type == VType::Array || a[0].type == VType::Object) Raise(13);
+  if (a[0].IsString()) {
+    SetText(out, a[0].s, 0, a[0].s.size());
+    return;
+  }
+  out = Variant::Str(im.Str(a[0]));
+}
+
+void FnCInt(Engine::Impl&, BuiltinArgs a, Variant& out) { out.SetInt(ToInteger(a[0])); }
+void FnCLng(Engine::Impl&, BuiltinArgs a, Variant& out) { out.SetLong(ToLong(a[0])); }
+
+// Year, Month, Day, Hour, Minute, Second.
+template <int DateParts::*kPart>
+void FnDatePart(Engine::Impl&, BuiltinArgs a, Variant& out) {
+  if (a[0].IsNull()) {
+    out = Variant::Null();
+    return;
+  }
+  DateParts p = SplitDate(ToDate(a[0]));
+  out.SetInt(int16_t(p.*kPart));
+}
+
+void FnNow(Engine::Impl& im, BuiltinArgs, Variant& out) { out.SetDate(im.NowSerial()); }
+void FnDate(Engine::Impl& im, BuiltinArgs, Variant& out) { out = Variant::Date(std::floor(im.NowSerial())); }
+void FnTime(Engine::Impl& im, BuiltinArgs, Variant& out) {
+  double now = im.NowSerial();
+  out = Variant::Date(now - std::floor(now));
+}
+
+BuiltinFn OwnFunction(int id) {
+  switch (BuiltinId(id)) {
+    case bLeft: return &FnLeft;
+    case bRight: return &FnRight;
+    case bMid: return &FnMid;
+    case bLen: return &FnLen;
+    case bTrim: return &FnTrim<true, true>;
+    case bLTrim: return &FnTrim<true, false>;
+    case bRTrim: return &FnTrim<false, true>;
+    case bUCase: return &FnCase<true>;
+    case bLCase: return &FnCase<false>;
+    case bString: return &FnString;
+    case bCStr: return &FnCStr;
+    case bCInt: return &FnCInt;
+    case bCLng: return &FnCLng;
+    case bYear: return &FnDatePart<&DateParts::year>;
+    case bMonth: return &FnDatePart<&DateParts::month>;
+    case bDay: return &FnDatePart<&DateParts::day>;
+    case bHour: return &FnDatePart<&DateParts::hour>;
+    case bMinute: return &FnDatePart<&DateParts::minute>;
+    case bSecond: return &FnDatePart<&DateParts::second>;
+    case bNow: return &FnNow;
+    case bDate: return &FnDate;
+    case bTime: return &FnTime;
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 namespace detail {
@@ -382,45 +593,28 @@ const Variant* FindConstant(const std::string& lname) {
 
 }  // namespace detail
 
-Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
+void Engine::Impl::CallBuiltin(const BuiltinInfo& info, BuiltinArgs a, Variant& out) {
   // Argument counts are checked against the table.
-  {
-    static std::vector<const BuiltinInfo*> byId = [] {
-      std::vector<const BuiltinInfo*> v(200, nullptr);
-      for (auto& [name, info] : Builtins()) v[size_t(info.id)] = &info;
-      return v;
-    }();
-    const BuiltinInfo* info = byId[size_t(id)];
-    int n = int(a.size());
-    if (n < info->minArgs || (info->maxArgs >= 0 && n > info->maxArgs)) Raise(450);
-    for (int i = 0; i < info->minArgs; ++i)
-      if (a[size_t(i)].IsMissing()) Raise(450);
-    // the work of a string function grows with its texts
-    for (const Variant& v : a)
-      if (v.type == VType::String) Charge(v.s.size());
-  }
+  int n = int(a.size());
+  if (n < info.minArgs || (info.maxArgs >= 0 && n > info.maxArgs)) Raise(450);
+  for (int i = 0; i < info.minArgs; ++i)
+    if (a[size_t(i)].IsMissing()) Raise(450);
+  // the work of a string function grows with its texts
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].type == VType::String) Charge(a[i].s.size());
+  if (info.fn) info.fn(*this, a, out);
+  else out = BuiltinSwitch(info.id, a);
+}
 
-  // Byte offsets that do not split a double-byte character.
-  auto floorB = [&](const std::string& s, size_t n) {
-    if (!anyLeadByte) return std::min(n, s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-      size_t step = (IsLead((unsigned char)s[i]) && i + 1 < s.size()) ? 2 : 1;
-      if (i + step > n) break;
-      i += step;
-    }
-    return i;
-  };
-  auto ceilB = [&](const std::string& s, size_t n) {
-    if (!anyLeadByte) return std::min(n, s.size());
-    size_t i = 0;
-    while (i < n && i < s.size()) i += (IsLead((unsigned char)s[i]) && i + 1 < s.size()) ? 2 : 1;
-    return std::min(i, s.size());
-  };
+Variant Engine::Impl::BuiltinSwitch(int id, BuiltinArgs a) {
   auto strArg = [&](size_t i) { return Str(a[i]); };
-  // The text of an argument for a function that makes its result from it:
-  // the arguments are the call's own values, so a string one is taken over.
-  auto takeStr = [&](size_t i) { return a[i].IsString() ? std::move(a[i].s) : Str(a[i]); };
+  // The text of an argument read in place when it is one; `tmp` holds the
+  // text of any other value.
+  auto textOf = [&](size_t i, std::string& tmp) -> const std::string& {
+    if (a[i].IsString()) return a[i].s;
+    tmp = Str(a[i]);
+    return tmp;
+  };
   auto checkLen = [&](size_t n) {
     if (n > kMaxStringBytes) Raise(14);
     Charge(n);
@@ -475,36 +669,6 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
 
   switch (BuiltinId(id)) {
     // ---- strings ----
-    case bLeft: {
-      if (a[0].IsNull()) return Variant::Null();
-      std::string s = takeStr(0);
-      size_t n = size_t(NonNegative(a[1]));
-      return Variant::Str(s.substr(0, floorB(s, n)));
-    }
-    case bRight: {
-      if (a[0].IsNull()) return Variant::Null();
-      std::string s = takeStr(0);
-      size_t n = size_t(NonNegative(a[1]));
-      size_t start = n >= s.size() ? 0 : ceilB(s, s.size() - n);
-      return Variant::Str(s.substr(start));
-    }
-    case bMid: {
-      if (a[0].IsNull()) return Variant::Null();
-      std::string s = takeStr(0);
-      int32_t start = ToLong(a[1]);
-      if (start < 1) Raise(5);
-      size_t b = ceilB(s, size_t(start) - 1);
-      if (!Given(a, 2)) return Variant::Str(s.substr(b));
-      size_t len = size_t(NonNegative(a[2]));
-      size_t endWanted = size_t(start) - 1 + std::min(len, s.size());
-      size_t e = floorB(s, std::min(endWanted, s.size()));
-      if (e <= b) return Variant::Str("");
-      return Variant::Str(s.substr(b, e - b));
-    }
-    case bLen:
-      if (a[0].IsNull()) return Variant::Null();
-      if (a[0].IsString()) return Variant::Long(int32_t(a[0].s.size()));
-      return Variant::Long(int32_t(strArg(0).size()));
     case bInStr: {
       // InStr([start,] string1, string2[, compare])
       size_t base = 0;
@@ -545,7 +709,7 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
       if (start < 1 || count < -1) Raise(5);
       int mode = CompareMode(a, 5);
       if (size_t(start) > s.size()) return Variant::Str("");
-      std::string src = s.substr(ceilB(s, size_t(start) - 1));
+      std::string src = s.substr(CeilB(*this, s, size_t(start) - 1));
       if (what.empty() || count == 0) return Variant::Str(src);
       std::string out;
       size_t pos = 0;
@@ -562,48 +726,6 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
       }
       out.append(src, pos, std::string::npos);
       checkLen(out.size());
-      return Variant::Str(std::move(out));
-    }
-    case bTrim:
-    case bLTrim:
-    case bRTrim: {
-      if (a[0].IsNull()) return Variant::Null();
-      std::string s = takeStr(0);
-      size_t b = 0, e = s.size();
-      if (id != bRTrim)
-        while (b < e && s[b] == ' ') ++b;
-      if (id != bLTrim)
-        while (e > b && s[e - 1] == ' ') --e;
-      return Variant::Str(s.substr(b, e - b));
-    }
-    case bUCase:
-    case bLCase: {
-      if (a[0].IsNull()) return Variant::Null();
-      std::string s = takeStr(0);
-      for (size_t i = 0; i < s.size(); ++i) {
-        if (IsLead((unsigned char)s[i]) && i + 1 < s.size()) {
-          ++i;  // leave both bytes of a double-byte character alone
-          continue;
-        }
-        s[i] = id == bUCase ? UpperC(s[i]) : LowerC(s[i]);
-      }
-      return Variant::Str(std::move(s));
-    }
-    case bString: {
-      if (a[0].IsNull() || a[1].IsNull()) return Variant::Null();
-      size_t n = size_t(NonNegative(a[0]));
-      std::string unit;
-      if (a[1].IsString()) {
-        if (a[1].s.empty()) Raise(5);
-        unit = a[1].s.substr(0, ceilB(a[1].s, 1));
-      } else {
-        int32_t code = ToLong(a[1]);
-        unit = std::string(1, char(((code % 256) + 256) % 256));
-      }
-      checkLen(n * unit.size());
-      std::string out;
-      out.reserve(n * unit.size());
-      for (size_t i = 0; i < n; ++i) out += unit;
       return Variant::Str(std::move(out));
     }
     case bSpace: {
@@ -631,7 +753,8 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
     }
     case bSplit: {
       if (a[0].IsNull()) return Variant::Null();
-      std::string s = takeStr(0);
+      std::string sTmp;
+      const std::string& s = textOf(0, sTmp);
       std::string delim = Given(a, 1) ? strArg(1) : std::string(" ");
       int32_t count = Given(a, 2) ? ToLong(a[2]) : -1;
       if (count < -1) Raise(5);
@@ -682,10 +805,13 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
       return MakeArray(std::move(items));
     }
     case bArray: {
-      for (auto& v : a)
-        if (v.IsMissing()) Raise(450);
+      for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].IsMissing()) Raise(450);
       Charge(a.size() * 4);
-      Variant r = MakeArray(std::vector<Variant>(a.begin(), a.end()));
+      std::vector<Variant> items;
+      items.reserve(a.size());
+      for (size_t i = 0; i < a.size(); ++i) items.push_back(a[i]);
+      Variant r = MakeArray(std::move(items));
       for (auto& v : r.arr->data) NoteArrayElement(*r.arr, v);
       return r;
     }
@@ -699,7 +825,8 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
     }
     case bAsc: {
       if (a[0].IsNull()) Raise(94);
-      std::string s = takeStr(0);
+      std::string sTmp;
+      const std::string& s = textOf(0, sTmp);
       if (s.empty()) Raise(5);
       unsigned char b0 = (unsigned char)s[0];
       if (IsLead(b0) && s.size() >= 2)
@@ -731,12 +858,6 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
       return Variant::Str(buf);
     }
     // ---- conversions ----
-    case bCStr:
-      if (a[0].type == VType::Array || a[0].type == VType::Object) Raise(13);
-      if (a[0].IsString()) return std::move(a[0]);
-      return Variant::Str(Str(a[0]));
-    case bCInt: return Variant::Int(ToInteger(a[0]));
-    case bCLng: return Variant::Long(ToLong(a[0]));
     case bCDbl: return Variant::Double(ToDouble(a[0]));
     case bCSng: {
       double d = ToDouble(a[0]);
@@ -897,24 +1018,6 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
     case bTimer: {
       double now = NowSerial();
       return Variant::Single(float((now - std::floor(now)) * 86400.0));
-    }
-    case bNow: return Variant::Date(NowSerial());
-    case bDate: return Variant::Date(std::floor(NowSerial()));
-    case bTime: {
-      double now = NowSerial();
-      return Variant::Date(now - std::floor(now));
-    }
-    case bYear:
-    case bMonth:
-    case bDay:
-    case bHour:
-    case bMinute:
-    case bSecond: {
-      if (a[0].IsNull()) return Variant::Null();
-      DateParts p = SplitDate(ToDate(a[0]));
-      int v = id == bYear ? p.year : id == bMonth ? p.month : id == bDay ? p.day : id == bHour ? p.hour
-              : id == bMinute ? p.minute : p.second;
-      return Variant::Int(int16_t(v));
     }
     case bWeekday: {
       if (a[0].IsNull()) return Variant::Null();
@@ -1080,6 +1183,7 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
     // ---- no objects ----
     case bCreateObject:
     case bGetObject: Raise(429);
+    default: break;  // the built-ins with their own functions
   }
   Raise(5);
 }

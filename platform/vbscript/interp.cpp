@@ -166,12 +166,14 @@ void Engine::Impl::ResolveName(const Expr& e) {
   if (g != globalIndex.end()) {
     c.kind = kNkGlobal;
     c.index = g->second;
+    c.global = &globals[size_t(g->second)].v;
   } else if (auto p = procIndex.find(e.name); p != procIndex.end()) {
     c.kind = kNkProc;
     c.index = p->second;
   } else if (const BuiltinInfo* b = FindBuiltin(e.name)) {
     c.kind = kNkBuiltin;
     c.index = b->id;
+    c.builtin = b;
   } else if (const Variant* k = FindConstant(e.name)) {
     c.kind = kNkConst;
     c.constant = k;
@@ -241,7 +243,7 @@ bool Engine::Impl::Truth(const Expr& e, Frame& f) {
   return ToBool(v);
 }
 
-Variant Engine::Impl::Eval(const Expr& e, Frame& f) {
+Variant Engine::Impl::EvalNode(const Expr& e, Frame& f) {
   switch (e.kind) {
     case EK::Const: return e.value;
     case EK::Local: return Charged(*f.refs[e.slot]);
@@ -306,31 +308,25 @@ Variant Engine::Impl::Eval(const Expr& e, Frame& f) {
 
 // Whether evaluating e can run script code or change a variable: a constant,
 // a local or a global variable cannot.
-bool Engine::Impl::Inert(const Expr& e) {
-  switch (e.kind) {
-    case EK::Const:
-    case EK::Local: return true;
-    case EK::Name:
-      Resolve(e);
-      return e.cache.kind == kNkGlobal || e.cache.kind == kNkConst;
-    default: return false;
-  }
+bool Engine::Impl::InertName(const Expr& e) {
+  Resolve(e);
+  return e.cache.kind == kNkGlobal || e.cache.kind == kNkConst;
 }
 
 // The value of e, read in place where e is a constant or names a variable;
 // `tmp` holds any other value.
-const Variant& Engine::Impl::ValueOf(const Expr& e, Frame& f, Variant& tmp) {
+const Variant& Engine::Impl::ValueOfNode(const Expr& e, Frame& f, Variant& tmp) {
   switch (e.kind) {
     case EK::Const: return e.value;
     case EK::Local: return Charged(*f.refs[e.slot]);
     case EK::Name:
       Resolve(e);
-      if (e.cache.kind == kNkGlobal) return Charged(globals[size_t(e.cache.index)].v);
+      if (e.cache.kind == kNkGlobal) return Charged(*e.cache.global);
       if (e.cache.kind == kNkConst) return *e.cache.constant;
       break;
     default: break;
   }
-  tmp = Eval(e, f);
+  e.fn(*this, e, f, tmp);
   return tmp;
 }
 
@@ -339,7 +335,7 @@ namespace {
 // Add, Sub, Mul and Mod of Integer and Long operands, giving what the
 // operators give (Integer when both are and it fits, else Long, else Double)
 // without their general type dispatch. False for other operands or operators.
-inline bool IntegerArith(Op op, const Variant& a, const Variant& b, Variant& out) {
+__attribute__((always_inline)) inline bool IntegerArith(Op op, const Variant& a, const Variant& b, Variant& out) {
   if ((a.type != VType::Integer && a.type != VType::Long) || (b.type != VType::Integer && b.type != VType::Long))
     return false;
   const int64_t x = a.type == VType::Integer ? a.u.i : a.u.l;
@@ -356,11 +352,11 @@ inline bool IntegerArith(Op op, const Variant& a, const Variant& b, Variant& out
     default: return false;
   }
   if (a.type == VType::Integer && b.type == VType::Integer && z >= INT16_MIN && z <= INT16_MAX)
-    out = Variant::Int(int16_t(z));
+    out.SetInt(int16_t(z));
   else if (z >= INT32_MIN && z <= INT32_MAX)
-    out = Variant::Long(int32_t(z));
+    out.SetLong(int32_t(z));
   else
-    out = Variant::Double(double(z));
+    out.SetDouble(double(z));
   return true;
 }
 
@@ -371,9 +367,13 @@ Variant Engine::Impl::EvalBinary(const Expr& e, Frame& f) {
   // operators. The left one is read in place only when the right one cannot
   // change it.
   Variant ta, tb;
-  const Variant& a = Inert(*e.b) ? ValueOf(*e.a, f, ta) : (ta = Eval(*e.a, f), ta);
+  const Variant& a = Inert(*e.b) ? ValueOf(*e.a, f, ta) : (e.a->fn(*this, *e.a, f, ta), ta);
   const Variant& b = ValueOf(*e.b, f, tb);
   errPos = e.pos;
+  return BinaryOp(e, a, b, ta);
+}
+
+Variant Engine::Impl::BinaryOp(const Expr& e, const Variant& a, const Variant& b, Variant& ta) {
   {
     Variant r;
     if (IntegerArith(e.op, a, b, r)) return r;
@@ -467,30 +467,9 @@ Variant Engine::Impl::EvalCall(const Expr& e, Frame& f) {
         return r;
       }
       case kNkBuiltin: {
-        // The arguments of a built-in live on the stack when there are few.
-        constexpr size_t kInline = 4;
-        if (e.args.size() <= kInline) {
-          alignas(Variant) unsigned char raw[kInline * sizeof(Variant)];
-          Variant* args = reinterpret_cast<Variant*>(raw);
-          struct Built {
-            Variant* p;
-            size_t n = 0;
-            ~Built() {
-              for (size_t i = 0; i < n; ++i) p[i].~Variant();
-            }
-          } built{args};
-          for (auto& a : e.args) {
-            new (args + built.n) Variant(Eval(*a, f));
-            ++built.n;
-          }
-          errPos = e.pos;
-          return CallBuiltin(e.cache.index, std::span<Variant>(args, built.n));
-        }
-        Scratch sc(*this);
-        auto& args = sc.vals();
-        for (auto& a : e.args) args.push_back(Eval(*a, f));
-        errPos = e.pos;
-        return CallBuiltin(e.cache.index, args);
+        Variant r;
+        CallBuiltinNode(e, f, r);
+        return r;
       }
       case kNkConst:
         errPos = e.pos;
@@ -513,6 +492,266 @@ Variant Engine::Impl::EvalCall(const Expr& e, Frame& f) {
   errPos = e.pos;
   // The element is read from the variable as it is after the indices ran.
   return *ArrayElement(*var, idx.data(), idx.size(), false);
+}
+
+// The arguments of a built-in are read where they are (a variable, a constant)
+// when no later argument can change them, and evaluated into temporaries
+// otherwise; they stay on the stack when there are few.
+void Engine::Impl::CallBuiltinNode(const Expr& e, Frame& f, Variant& out) {
+  const size_t n = e.args.size();
+  constexpr size_t kInline = 4;
+  if (n <= kInline) {
+    const Variant* ptrs[kInline];
+    // Temporaries are made only for the arguments that need one.
+    alignas(Variant) unsigned char raw[kInline * sizeof(Variant)];
+    Variant* tmp = reinterpret_cast<Variant*>(raw);
+    struct Made {
+      Variant* p;
+      size_t n = 0;
+      ~Made() {
+        for (size_t i = 0; i < n; ++i) p[i].~Variant();
+      }
+    } made{tmp};
+    for (size_t i = 0; i < n; ++i) {
+      const Expr& x = *e.args[i];
+      if (const Variant* p = Place(x, f)) {
+        ptrs[i] = p;
+        continue;
+      }
+      bool inPlace = true;
+      for (size_t j = i + 1; j < n && inPlace; ++j) inPlace = Inert(*e.args[j]);
+      Variant* t = new (tmp + made.n) Variant();
+      ++made.n;
+      if (inPlace) {
+        ptrs[i] = &ValueOfNode(x, f, *t);
+      } else {
+        x.fn(*this, x, f, *t);
+        ptrs[i] = t;
+      }
+    }
+    errPos = e.pos;
+    CallBuiltin(*e.cache.builtin, BuiltinArgs{ptrs, n}, out);
+    return;
+  }
+  Scratch sc(*this);
+  auto& vals = sc.vals();
+  auto& ptrs = sc.ptrs();
+  vals.reserve(n);
+  for (auto& a : e.args) vals.push_back(Eval(*a, f));
+  for (Variant& v : vals) ptrs.push_back(&v);
+  errPos = e.pos;
+  CallBuiltin(*e.cache.builtin, BuiltinArgs{ptrs.data(), n}, out);
+}
+
+// ---- evaluation of compiled nodes ----
+
+void detail::EvalGeneral(Engine::Impl& im, const Expr& e, Frame& f, Variant& out) { out = im.EvalNode(e, f); }
+
+namespace {
+
+using Impl = Engine::Impl;
+
+void EvConst(Impl&, const Expr& e, Frame&, Variant& out) { out = e.value; }
+
+void EvLocal(Impl& im, const Expr& e, Frame& f, Variant& out) { out = im.Charged(*f.refs[e.slot]); }
+
+void EvParen(Impl& im, const Expr& e, Frame& f, Variant& out) { e.a->fn(im, *e.a, f, out); }
+
+void EvName(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  im.Resolve(e);
+  switch (e.cache.kind) {
+    case kNkGlobal: out = im.Charged(*e.cache.global); return;
+    case kNkConst: out = *e.cache.constant; return;
+    case kNkBuiltin: im.CallBuiltinNode(e, f, out); return;
+    default: out = im.EvalNode(e, f); return;
+  }
+}
+
+void EvCall(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  if (e.slot < 0) {
+    im.Resolve(e);
+    if (e.cache.kind == kNkBuiltin) {
+      im.CallBuiltinNode(e, f, out);
+      return;
+    }
+  }
+  out = im.EvalCall(e, f);
+}
+
+void EvBinary(Impl& im, const Expr& e, Frame& f, Variant& out) { out = im.EvalBinary(e, f); }
+
+// Add, Sub, Mul, Mod: Integer and Long operands without the general dispatch.
+template <Op kOp>
+void EvArith(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  Variant ta, tb;
+  const Variant& a = im.Inert(*e.b) ? im.ValueOf(*e.a, f, ta) : (e.a->fn(im, *e.a, f, ta), ta);
+  const Variant& b = im.ValueOf(*e.b, f, tb);
+  im.errPos = e.pos;
+  if (IntegerArith(kOp, a, b, out)) return;
+  out = im.BinaryOp(e, a, b, ta);
+}
+
+// Comparisons; two Integer or Long operands compare without the general dispatch.
+template <Op kOp>
+void EvCompare(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  Variant ta, tb;
+  const Variant& a = im.Inert(*e.b) ? im.ValueOf(*e.a, f, ta) : (e.a->fn(im, *e.a, f, ta), ta);
+  const Variant& b = im.ValueOf(*e.b, f, tb);
+  im.errPos = e.pos;
+  int c;
+  if ((a.type == VType::Integer || a.type == VType::Long) && (b.type == VType::Integer || b.type == VType::Long)) {
+    const int32_t x = a.type == VType::Integer ? a.u.i : a.u.l;
+    const int32_t y = b.type == VType::Integer ? b.u.i : b.u.l;
+    c = x < y ? -1 : x > y ? 1 : 0;
+  } else {
+    if (a.IsString() || b.IsString()) im.Charge(a.s.size() + b.s.size());
+    c = Compare(a, b, e.a->literal, e.b->literal);
+    if (c == 2) {
+      out = Variant::Null();
+      return;
+    }
+  }
+  bool r;
+  switch (kOp) {
+    case Op::Eq: r = c == 0; break;
+    case Op::Ne: r = c != 0; break;
+    case Op::Lt: r = c < 0; break;
+    case Op::Gt: r = c > 0; break;
+    case Op::Le: r = c <= 0; break;
+    default: r = c >= 0; break;
+  }
+  out.SetBool(r);
+}
+
+// The text of a whole number, without the general conversion.
+inline void AppendInt(std::string& s, int32_t v) {
+  char buf[16];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  uint32_t m = v < 0 ? uint32_t(0) - uint32_t(v) : uint32_t(v);
+  do {
+    *--p = char('0' + m % 10);
+    m /= 10;
+  } while (m);
+  if (v < 0) *--p = '-';
+  s.append(p, size_t(end - p));
+}
+
+// a & b. The left operand is evaluated into `out` (or read in place), and a
+// text there is extended in place, so a chain of & copies each piece once.
+void EvConcat(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  Variant tb;
+  const Variant* pa;
+  if (im.Inert(*e.b)) {
+    pa = &im.ValueOf(*e.a, f, out);
+  } else {
+    e.a->fn(im, *e.a, f, out);
+    pa = &out;
+  }
+  const Variant& a = *pa;
+  const Variant& b = im.ValueOf(*e.b, f, tb);
+  im.errPos = e.pos;
+  if (a.IsString() && (b.type == VType::String || b.type == VType::Integer || b.type == VType::Long ||
+                       b.type == VType::Empty || b.type == VType::Null)) {
+    if (pa != &out) {
+      // out holds nothing of the operands: build the text there.
+      const size_t bn = b.IsString() ? b.s.size() : 0;
+      if (a.s.size() + bn > kMaxStringBytes) Raise(14);
+      out.type = VType::String;
+      out.u = decltype(out.u){};
+      if (out.arr) out.arr.reset();
+      out.s.reserve(a.s.size() + (b.IsString() ? bn : 12));
+      out.s.assign(a.s);
+    }
+    if (b.IsString()) {
+      if (out.s.size() + b.s.size() > kMaxStringBytes) Raise(14);
+      out.s += b.s;
+    } else if (b.type == VType::Integer || b.type == VType::Long) {
+      if (out.s.size() + 11 > kMaxStringBytes) {
+        std::string rb = ToStrOrEmpty(b);
+        if (out.s.size() + rb.size() > kMaxStringBytes) Raise(14);
+      }
+      AppendInt(out.s, b.type == VType::Integer ? b.u.i : b.u.l);
+    }
+    im.Charge(out.s.size());
+    return;
+  }
+  if (pa == &out) {
+    Variant ta = std::move(out);
+    out = im.BinaryOp(e, ta, b, ta);
+  } else {
+    Variant ta;
+    out = im.BinaryOp(e, a, b, ta);
+  }
+}
+
+void CompileExpr(Expr& e) {
+  if (e.a) CompileExpr(*e.a);
+  if (e.b) CompileExpr(*e.b);
+  for (auto& x : e.args) CompileExpr(*x);
+  switch (e.kind) {
+    case EK::Const: e.fn = &EvConst; break;
+    case EK::Local: e.fn = &EvLocal; break;
+    case EK::Paren: e.fn = &EvParen; break;
+    case EK::Name: e.fn = &EvName; break;
+    case EK::Call: e.fn = &EvCall; break;
+    case EK::Binary:
+      switch (e.op) {
+        case Op::Add: e.fn = &EvArith<Op::Add>; break;
+        case Op::Sub: e.fn = &EvArith<Op::Sub>; break;
+        case Op::Mul: e.fn = &EvArith<Op::Mul>; break;
+        case Op::Mod: e.fn = &EvArith<Op::Mod>; break;
+        case Op::Concat: e.fn = &EvConcat; break;
+        case Op::Eq: e.fn = &EvCompare<Op::Eq>; break;
+        case Op::Ne: e.fn = &EvCompare<Op::Ne>; break;
+        case Op::Lt: e.fn = &EvCompare<Op::Lt>; break;
+        case Op::Gt: e.fn = &EvCompare<Op::Gt>; break;
+        case Op::Le: e.fn = &EvCompare<Op::Le>; break;
+        case Op::Ge: e.fn = &EvCompare<Op::Ge>; break;
+        default: e.fn = &EvBinary; break;
+      }
+      break;
+    default: e.fn = &EvalGeneral; break;
+  }
+}
+
+void CompileExprP(ExprP& e) {
+  if (e) CompileExpr(*e);
+}
+
+void CompileBlock(Block& b);
+
+void CompileStmt(Stmt& s) {
+  CompileExprP(s.target);
+  CompileExprP(s.value);
+  CompileExprP(s.value2);
+  CompileExprP(s.value3);
+  for (auto& x : s.exprs) CompileExprP(x);
+  for (auto& arm : s.arms) {
+    CompileExprP(arm.first);
+    CompileBlock(arm.second);
+  }
+  for (auto& c : s.cases) {
+    for (auto& x : c.first) CompileExprP(x);
+    CompileBlock(c.second);
+  }
+  CompileBlock(s.body);
+  CompileBlock(s.elseBody);
+  for (auto& rd : s.redims) {
+    CompileExprP(rd.first);
+    for (auto& x : rd.second) CompileExprP(x);
+  }
+}
+
+void CompileBlock(Block& b) {
+  for (auto& s : b) CompileStmt(*s);
+}
+
+}  // namespace
+
+void Engine::Impl::Compile(Proc& p) {
+  CompileBlock(p.consts);
+  CompileBlock(p.body);
 }
 
 Variant Engine::Impl::CallProc(const Proc& p, const std::vector<ExprP>& args, Frame& caller) {
@@ -880,6 +1119,8 @@ bool Engine::Impl::AddCode(std::string_view text, std::vector<ScriptError>* erro
     return false;
   }
   sources.emplace_back(text);
+  Compile(*prog->top);
+  for (auto& p : prog->procs) Compile(*p);
   for (auto& p : prog->procs) {
     auto it = procIndex.find(p->lname);
     if (it != procIndex.end()) {

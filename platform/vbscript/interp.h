@@ -33,10 +33,24 @@ enum class Flow { Normal, ExitDo, ExitFor, ExitProc };
 constexpr int kErrStepBudget = kErrorStepBudget;
 
 // Built-in functions and constants (builtins.cpp).
+// The arguments of a built-in, each read where it is (a variable, a constant
+// of the text or a temporary of the call).
+struct BuiltinArgs {
+  const Variant* const* p;
+  size_t n;
+  const Variant& operator[](size_t i) const { return *p[i]; }
+  size_t size() const { return n; }
+};
+
+// A built-in with its own function writes its result into `out` (a temporary
+// that none of the arguments shares); the others run in CallBuiltin's switch.
+using BuiltinFn = void (*)(Engine::Impl& im, BuiltinArgs a, Variant& out);
+
 struct BuiltinInfo {
   int id;
   int minArgs;
   int maxArgs;  // -1: any number
+  BuiltinFn fn = nullptr;
 };
 const BuiltinInfo* FindBuiltin(const std::string& lname);
 const Variant* FindConstant(const std::string& lname);
@@ -134,12 +148,39 @@ struct Engine::Impl {
   [[noreturn]] void FatalBudget();
   void CheckStack();
 
-  Variant Eval(const detail::Expr& e, detail::Frame& f);
+  Variant Eval(const detail::Expr& e, detail::Frame& f) {
+    Variant r;
+    e.fn(*this, e, f, r);
+    return r;
+  }
+  void EvalInto(const detail::Expr& e, detail::Frame& f, Variant& out) { e.fn(*this, e, f, out); }
+  Variant EvalNode(const detail::Expr& e, detail::Frame& f);
+  // Chooses how each expression of a procedure is evaluated.
+  static void Compile(detail::Proc& p);
   bool Truth(const detail::Expr& e, detail::Frame& f);
   Variant EvalCall(const detail::Expr& e, detail::Frame& f);
   Variant EvalBinary(const detail::Expr& e, detail::Frame& f);
-  bool Inert(const detail::Expr& e);
-  const Variant& ValueOf(const detail::Expr& e, detail::Frame& f, Variant& tmp);
+  // A binary operator on its evaluated operands; `ta` is the left operand's
+  // temporary (a text in it is extended in place).
+  Variant BinaryOp(const detail::Expr& e, const Variant& a, const Variant& b, Variant& ta);
+  void CallBuiltinNode(const detail::Expr& e, detail::Frame& f, Variant& out);
+  bool Inert(const detail::Expr& e) {
+    if (e.kind == detail::EK::Const || e.kind == detail::EK::Local) return true;
+    return e.kind == detail::EK::Name && InertName(e);
+  }
+  bool InertName(const detail::Expr& e);
+  // The place of a constant or a local variable, read in place; null for any
+  // other node.
+  const Variant* Place(const detail::Expr& e, detail::Frame& f) {
+    if (e.kind == detail::EK::Local) return &Charged(*f.refs[e.slot]);
+    if (e.kind == detail::EK::Const) return &e.value;
+    return nullptr;
+  }
+  const Variant& ValueOf(const detail::Expr& e, detail::Frame& f, Variant& tmp) {
+    if (const Variant* p = Place(e, f)) return *p;
+    return ValueOfNode(e, f, tmp);
+  }
+  const Variant& ValueOfNode(const detail::Expr& e, detail::Frame& f, Variant& tmp);
   Variant* Ref(const detail::Expr& e, detail::Frame& f, bool forWrite);
   Variant* VarRef(const detail::Expr& e, detail::Frame& f, bool forWrite);
   void Resolve(const detail::Expr& e) {
@@ -148,7 +189,10 @@ struct Engine::Impl {
   void ResolveName(const detail::Expr& e);
   Variant CallProc(const detail::Proc& p, const std::vector<detail::ExprP>& args, detail::Frame& caller);
   Variant RunProc(const detail::Proc& p, std::vector<Variant>& storage, std::vector<Variant*>& refs);
-  Variant CallBuiltin(int id, std::span<Variant> args);
+  // A built-in on its evaluated arguments: their count and the work of their
+  // texts are checked first.
+  void CallBuiltin(const detail::BuiltinInfo& info, detail::BuiltinArgs args, Variant& out);
+  Variant BuiltinSwitch(int id, detail::BuiltinArgs args);
   detail::Flow ExecBlock(const detail::Block& b, detail::Frame& f);
   detail::Flow Exec(const detail::Stmt& s, detail::Frame& f);
   void Assign(const detail::Stmt& s, detail::Frame& f);

@@ -105,6 +105,28 @@ struct Variant {
     std::memcpy(&u, bits, sizeof(u));
   }
 
+  // Makes this variable a number (or Boolean) in place: the text and the
+  // array go, the text's buffer stays for a later text.
+  template <class T>
+  __attribute__((always_inline)) void SetScalar(VType t, T x) {
+    type = t;
+    SetValueBits(x);
+    s.clear();
+    if (arr) arr.reset();
+  }
+  void SetInt(int16_t x) { SetScalar(VType::Integer, x); }
+  void SetLong(int32_t x) { SetScalar(VType::Long, x); }
+  void SetBool(bool x) { SetScalar(VType::Boolean, x); }
+  void SetDouble(double x) { SetScalar(VType::Double, x); }
+  void SetDate(double x) { SetScalar(VType::Date, x); }
+  // Makes this variable a text in place, reusing the buffer it has.
+  void SetText(const char* p, size_t n) {
+    type = VType::String;
+    u = decltype(u){};
+    if (arr) arr.reset();
+    s.assign(p, n);
+  }
+
   bool IsEmpty() const { return type == VType::Empty; }
   bool IsNull() const { return type == VType::Null; }
   bool IsString() const { return type == VType::String; }
