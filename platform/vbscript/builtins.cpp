@@ -593,19 +593,6 @@ const Variant* FindConstant(const std::string& lname) {
 
 }  // namespace detail
 
-void Engine::Impl::CallBuiltin(const BuiltinInfo& info, BuiltinArgs a, Variant& out) {
-  // Argument counts are checked against the table.
-  int n = int(a.size());
-  if (n < info.minArgs || (info.maxArgs >= 0 && n > info.maxArgs)) Raise(450);
-  for (int i = 0; i < info.minArgs; ++i)
-    if (a[size_t(i)].IsMissing()) Raise(450);
-  // the work of a string function grows with its texts
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].type == VType::String) Charge(a[i].s.size());
-  if (info.fn) info.fn(*this, a, out);
-  else out = BuiltinSwitch(info.id, a);
-}
-
 Variant Engine::Impl::BuiltinSwitch(int id, BuiltinArgs a) {
   auto strArg = [&](size_t i) { return Str(a[i]); };
   // The text of an argument read in place when it is one; `tmp` holds the

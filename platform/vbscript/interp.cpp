@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <new>
+#include <optional>
 
 namespace mx::vbs {
 
@@ -562,7 +563,10 @@ void EvName(Impl& im, const Expr& e, Frame& f, Variant& out) {
   switch (e.cache.kind) {
     case kNkGlobal: out = im.Charged(*e.cache.global); return;
     case kNkConst: out = *e.cache.constant; return;
-    case kNkBuiltin: im.CallBuiltinNode(e, f, out); return;
+    case kNkBuiltin:
+      im.errPos = e.pos;
+      im.CallBuiltin(*e.cache.builtin, BuiltinArgs{nullptr, 0}, out);
+      return;
     default: out = im.EvalNode(e, f); return;
   }
 }
@@ -578,25 +582,103 @@ void EvCall(Impl& im, const Expr& e, Frame& f, Variant& out) {
   out = im.EvalCall(e, f);
 }
 
+// A call by name with N arguments (no local array of that name): a built-in
+// evaluates its arguments here, in place where it can.
+template <size_t N>
+void EvCallN(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  im.Resolve(e);
+  if (e.cache.kind != kNkBuiltin) {
+    out = im.EvalCall(e, f);
+    return;
+  }
+  constexpr size_t kRoom = N > 0 ? N : 1;
+  const Variant* ptrs[kRoom];
+  alignas(Variant) unsigned char raw[kRoom * sizeof(Variant)];
+  Variant* tmp = reinterpret_cast<Variant*>(raw);
+  struct Made {
+    Variant* p;
+    size_t n = 0;
+    ~Made() {
+      for (size_t i = 0; i < n; ++i) p[i].~Variant();
+    }
+  } made{tmp};
+  for (size_t i = 0; i < N; ++i) {
+    const Expr& x = *e.args[i];
+    if (const Variant* p = im.Place(x, f)) {
+      ptrs[i] = p;
+      continue;
+    }
+    bool inPlace = true;
+    for (size_t j = i + 1; j < N && inPlace; ++j) inPlace = im.Inert(*e.args[j]);
+    Variant* t = new (tmp + made.n) Variant();
+    ++made.n;
+    if (inPlace) {
+      ptrs[i] = &im.ValueOfNode(x, f, *t);
+    } else {
+      x.fn(im, x, f, *t);
+      ptrs[i] = t;
+    }
+  }
+  im.errPos = e.pos;
+  im.CallBuiltin(*e.cache.builtin, BuiltinArgs{ptrs, N}, out);
+}
+
 void EvBinary(Impl& im, const Expr& e, Frame& f, Variant& out) { out = im.EvalBinary(e, f); }
+
+// The operands of a binary operator, evaluated left to right. The left one is
+// read in place (a constant, a variable) only when the right one cannot
+// change it, else it is evaluated into `out`; the right one is read in place
+// or evaluated into `tb`. `a` may thus be `out` itself: an operator reads its
+// operands before it writes its result.
+struct Operands {
+  const Variant* a;
+  const Variant* b;
+};
+__attribute__((always_inline)) inline Operands EvalOperands(Impl& im, const Expr& e, Frame& f, Variant& out,
+                                                           std::optional<Variant>& tb) {
+  const Expr& ea = *e.a;
+  const Expr& eb = *e.b;
+  const Variant* pa;
+  if (eb.kind == EK::Local || eb.kind == EK::Const || im.Inert(eb)) {
+    pa = im.Place(ea, f);
+    if (!pa) pa = &im.ValueOfNode(ea, f, out);
+  } else {
+    ea.fn(im, ea, f, out);
+    pa = &out;
+  }
+  const Variant* pb = im.Place(eb, f);
+  if (!pb) pb = &im.ValueOfNode(eb, f, tb.emplace());
+  return {pa, pb};
+}
+
+// The general operator for operands where `a` may be `out`.
+void GeneralBinary(Impl& im, const Expr& e, const Variant& a, const Variant& b, Variant& out) {
+  if (&a == &out) {
+    Variant ta = std::move(out);
+    out = im.BinaryOp(e, ta, b, ta);
+  } else {
+    Variant ta;
+    out = im.BinaryOp(e, a, b, ta);
+  }
+}
 
 // Add, Sub, Mul, Mod: Integer and Long operands without the general dispatch.
 template <Op kOp>
 void EvArith(Impl& im, const Expr& e, Frame& f, Variant& out) {
-  Variant ta, tb;
-  const Variant& a = im.Inert(*e.b) ? im.ValueOf(*e.a, f, ta) : (e.a->fn(im, *e.a, f, ta), ta);
-  const Variant& b = im.ValueOf(*e.b, f, tb);
+  std::optional<Variant> tb;
+  const Operands o = EvalOperands(im, e, f, out, tb);
   im.errPos = e.pos;
-  if (IntegerArith(kOp, a, b, out)) return;
-  out = im.BinaryOp(e, a, b, ta);
+  if (IntegerArith(kOp, *o.a, *o.b, out)) return;
+  GeneralBinary(im, e, *o.a, *o.b, out);
 }
 
 // Comparisons; two Integer or Long operands compare without the general dispatch.
 template <Op kOp>
 void EvCompare(Impl& im, const Expr& e, Frame& f, Variant& out) {
-  Variant ta, tb;
-  const Variant& a = im.Inert(*e.b) ? im.ValueOf(*e.a, f, ta) : (e.a->fn(im, *e.a, f, ta), ta);
-  const Variant& b = im.ValueOf(*e.b, f, tb);
+  std::optional<Variant> tb;
+  const Operands o = EvalOperands(im, e, f, out, tb);
+  const Variant& a = *o.a;
+  const Variant& b = *o.b;
   im.errPos = e.pos;
   int c;
   if ((a.type == VType::Integer || a.type == VType::Long) && (b.type == VType::Integer || b.type == VType::Long)) {
@@ -694,7 +776,14 @@ void CompileExpr(Expr& e) {
     case EK::Local: e.fn = &EvLocal; break;
     case EK::Paren: e.fn = &EvParen; break;
     case EK::Name: e.fn = &EvName; break;
-    case EK::Call: e.fn = &EvCall; break;
+    case EK::Call:
+      switch (e.slot >= 0 ? size_t(99) : e.args.size()) {
+        case 1: e.fn = &EvCallN<1>; break;
+        case 2: e.fn = &EvCallN<2>; break;
+        case 3: e.fn = &EvCallN<3>; break;
+        default: e.fn = &EvCall; break;
+      }
+      break;
     case EK::Binary:
       switch (e.op) {
         case Op::Add: e.fn = &EvArith<Op::Add>; break;
@@ -889,10 +978,16 @@ void Engine::Impl::Assign(const Stmt& s, Frame& f) {
     *dst = std::move(v);
     return;
   }
-  Variant v = Eval(*s.value, f);
+  Variant v;
+  s.value->fn(*this, *s.value, f, v);
   errPos = t.pos;
   if (v.type == VType::Object) Raise(91);
   if (v.type == VType::Missing) Raise(5);
+  if (t.kind == EK::Local) {
+    if (f.proc->readonly[size_t(t.slot)] && !initConst) throw NamedFault(501, t.display);
+    *f.refs[t.slot] = std::move(v);
+    return;
+  }
   Variant* dst = Ref(t, f, true);
   if (t.kind == EK::Call && v.IsArray()) NoteArrayElement(*f.refs[t.slot]->arr, v);  // element of a local array
   *dst = std::move(v);
@@ -903,7 +998,21 @@ Flow Engine::Impl::Exec(const Stmt& s, Frame& f) {
   try {
     Tick();
     switch (s.kind) {
-      case SK::Assign: Assign(s, f); return Flow::Normal;
+      case SK::Assign: {
+        const Expr& t = *s.target;
+        if (t.kind == EK::Local) {
+          Variant v;
+          s.value->fn(*this, *s.value, f, v);
+          errPos = t.pos;
+          if (v.type == VType::Object) Raise(91);
+          if (v.type == VType::Missing) Raise(5);
+          if (f.proc->readonly[size_t(t.slot)] && !initConst) throw NamedFault(501, t.display);
+          *f.refs[t.slot] = std::move(v);
+          return Flow::Normal;
+        }
+        Assign(s, f);
+        return Flow::Normal;
+      }
       case SK::SetAssign: {
         Variant v = Eval(*s.value, f);
         errPos = s.pos;
@@ -977,16 +1086,21 @@ Flow Engine::Impl::Exec(const Stmt& s, Frame& f) {
         ToDouble(from);
         Variant* var = Ref(*s.target, f, true);
         *var = from;
+        // A local counter stays where it is; a global one is looked up
+        // again each round (the body may make it another variable).
+        const bool local = s.target->kind == EK::Local;
         for (;;) {
           Tick();
           errPos = s.pos;
-          double cur = ToDouble(*var);
+          double cur = var->type == VType::Integer ? double(var->u.i)
+                       : var->type == VType::Long  ? double(var->u.l)
+                                                   : ToDouble(*var);
           if (stepD >= 0 ? cur > toD : cur < toD) break;
           Flow r = ExecBlock(s.body, f);
           if (r == Flow::ExitFor) break;
           if (r != Flow::Normal) return r;
           errPos = s.pos;
-          var = Ref(*s.target, f, true);
+          if (!local) var = Ref(*s.target, f, true);
           if (!IntegerArith(Op::Add, *var, step, *var)) *var = OpAdd(*var, step);
         }
         return Flow::Normal;

@@ -191,7 +191,17 @@ struct Engine::Impl {
   Variant RunProc(const detail::Proc& p, std::vector<Variant>& storage, std::vector<Variant*>& refs);
   // A built-in on its evaluated arguments: their count and the work of their
   // texts are checked first.
-  void CallBuiltin(const detail::BuiltinInfo& info, detail::BuiltinArgs args, Variant& out);
+  void CallBuiltin(const detail::BuiltinInfo& info, detail::BuiltinArgs a, Variant& out) {
+    const int n = int(a.size());
+    if (n < info.minArgs || (info.maxArgs >= 0 && n > info.maxArgs)) Raise(450);
+    for (int i = 0; i < info.minArgs; ++i)
+      if (a[size_t(i)].IsMissing()) Raise(450);
+    // the work of a string function grows with its texts
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].type == VType::String) Charge(a[i].s.size());
+    if (info.fn) info.fn(*this, a, out);
+    else out = BuiltinSwitch(info.id, a);
+  }
   Variant BuiltinSwitch(int id, detail::BuiltinArgs args);
   detail::Flow ExecBlock(const detail::Block& b, detail::Frame& f);
   detail::Flow Exec(const detail::Stmt& s, detail::Frame& f);

@@ -354,6 +354,23 @@ double ToDouble(const Variant& v) {
   }
 }
 
+namespace {
+
+// The value of a text of 1 to `maxDigits` decimal digits and nothing else
+// (what ParseNumber reads exactly); false for any other text.
+bool PlainDigits(const std::string& t, size_t maxDigits, int32_t& out) {
+  if (t.empty() || t.size() > maxDigits) return false;
+  int32_t v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = v;
+  return true;
+}
+
+}  // namespace
+
 int32_t ToLong(const Variant& v) {
   switch (v.type) {
     case VType::Empty: return 0;
@@ -361,6 +378,11 @@ int32_t ToLong(const Variant& v) {
     case VType::Byte: return v.u.by;
     case VType::Integer: return v.u.i;
     case VType::Long: return v.u.l;
+    case VType::String: {
+      int32_t n;
+      if (PlainDigits(v.s, 9, n)) return n;
+      break;
+    }
     default: break;
   }
   double r = RoundHalfEven(ToDouble(v));
@@ -369,6 +391,18 @@ int32_t ToLong(const Variant& v) {
 }
 
 int16_t ToInteger(const Variant& v) {
+  switch (v.type) {
+    case VType::Empty: return 0;
+    case VType::Boolean: return v.u.b ? -1 : 0;
+    case VType::Byte: return v.u.by;
+    case VType::Integer: return v.u.i;
+    case VType::String: {
+      int32_t n;
+      if (PlainDigits(v.s, 4, n)) return int16_t(n);
+      break;
+    }
+    default: break;
+  }
   double r = v.type == VType::Long ? double(v.u.l) : RoundHalfEven(ToDouble(v));
   if (!(r >= -32768.0 && r <= 32767.0)) Raise(6);
   return int16_t(r);
