@@ -336,7 +336,35 @@ int FirstDayOfWeek(BuiltinArgs a, size_t i) {
 
 int WeekdayFrom(int weekday, int fdow) { return ((weekday - fdow + 7) % 7) + 1; }
 
-std::string IntervalOf(const Variant& v) { return ToLowerAscii(ToStr(v)); }
+// The interval argument of DateAdd, DateDiff and DatePart.
+enum class Interval { Year, Quarter, Month, DayOfYear, Day, Weekday, Week, Hour, Minute, Second, None };
+
+Interval IntervalOf(const Variant& v) {
+  const std::string iv = ToLowerAscii(ToStr(v));
+  switch (iv.size()) {
+    case 1:
+      switch (iv[0]) {
+        case 'q': return Interval::Quarter;
+        case 'm': return Interval::Month;
+        case 'y': return Interval::DayOfYear;
+        case 'd': return Interval::Day;
+        case 'w': return Interval::Weekday;
+        case 'h': return Interval::Hour;
+        case 'n': return Interval::Minute;
+        case 's': return Interval::Second;
+        default: break;
+      }
+      break;
+    case 2:
+      if (iv == "ww") return Interval::Week;
+      break;
+    case 4:
+      if (iv == "yyyy") return Interval::Year;
+      break;
+    default: break;
+  }
+  return Interval::None;
+}
 
 double DatePartOnly(double d) { return std::trunc(d); }
 
@@ -1052,14 +1080,14 @@ Variant Engine::Impl::BuiltinSwitch(int id, BuiltinArgs a) {
       return Variant::Str(s);
     }
     case bDateAdd: {
-      std::string iv = IntervalOf(a[0]);
+      const Interval iv = IntervalOf(a[0]);
       if (a[1].IsNull() || a[2].IsNull()) Raise(94);
       double n = std::trunc(ToDouble(a[1]));
       double d = ToDate(a[2]);
       if (std::fabs(n) > 4e6 * 86400.0) Raise(5);
       double r;
-      if (iv == "yyyy" || iv == "q" || iv == "m") {
-        int64_t months = int64_t(n) * (iv == "yyyy" ? 12 : iv == "q" ? 3 : 1);
+      if (iv == Interval::Year || iv == Interval::Quarter || iv == Interval::Month) {
+        int64_t months = int64_t(n) * (iv == Interval::Year ? 12 : iv == Interval::Quarter ? 3 : 1);
         if (std::llabs(months) > 240000) Raise(5);
         DateParts p = SplitDate(d);
         int64_t total = int64_t(p.year) * 12 + (p.month - 1) + months;
@@ -1073,11 +1101,11 @@ Variant Engine::Impl::BuiltinSwitch(int id, BuiltinArgs a) {
         r = MakeDate(int(y), m, day, p.hour, p.minute, p.second);
       } else {
         int64_t secs;
-        if (iv == "y" || iv == "d" || iv == "w") secs = int64_t(n) * 86400;
-        else if (iv == "ww") secs = int64_t(n) * 7 * 86400;
-        else if (iv == "h") secs = int64_t(n) * 3600;
-        else if (iv == "n") secs = int64_t(n) * 60;
-        else if (iv == "s") secs = int64_t(n);
+        if (iv == Interval::DayOfYear || iv == Interval::Day || iv == Interval::Weekday) secs = int64_t(n) * 86400;
+        else if (iv == Interval::Week) secs = int64_t(n) * 7 * 86400;
+        else if (iv == Interval::Hour) secs = int64_t(n) * 3600;
+        else if (iv == Interval::Minute) secs = int64_t(n) * 60;
+        else if (iv == Interval::Second) secs = int64_t(n);
         else Raise(5);
         r = SerialFromSeconds(SerialSeconds(d) + secs);
       }
@@ -1085,7 +1113,7 @@ Variant Engine::Impl::BuiltinSwitch(int id, BuiltinArgs a) {
       return Variant::Date(r);
     }
     case bDateDiff: {
-      std::string iv = IntervalOf(a[0]);
+      const Interval iv = IntervalOf(a[0]);
       if (a[1].IsNull() || a[2].IsNull()) return Variant::Null();
       double d1 = ToDate(a[1]), d2 = ToDate(a[2]);
       int fdow = FirstDayOfWeek(a, 3);
@@ -1093,24 +1121,24 @@ Variant Engine::Impl::BuiltinSwitch(int id, BuiltinArgs a) {
       int64_t day1 = int64_t(DaysFromCivil(p1.year, p1.month, p1.day));
       int64_t day2 = int64_t(DaysFromCivil(p2.year, p2.month, p2.day));
       int64_t r;
-      if (iv == "yyyy") r = p2.year - p1.year;
-      else if (iv == "q") r = (int64_t(p2.year) * 4 + (p2.month - 1) / 3) - (int64_t(p1.year) * 4 + (p1.month - 1) / 3);
-      else if (iv == "m") r = (int64_t(p2.year) * 12 + p2.month) - (int64_t(p1.year) * 12 + p1.month);
-      else if (iv == "y" || iv == "d") r = day2 - day1;
-      else if (iv == "w") r = (day2 - day1) / 7;
-      else if (iv == "ww") {
+      if (iv == Interval::Year) r = p2.year - p1.year;
+      else if (iv == Interval::Quarter) r = (int64_t(p2.year) * 4 + (p2.month - 1) / 3) - (int64_t(p1.year) * 4 + (p1.month - 1) / 3);
+      else if (iv == Interval::Month) r = (int64_t(p2.year) * 12 + p2.month) - (int64_t(p1.year) * 12 + p1.month);
+      else if (iv == Interval::DayOfYear || iv == Interval::Day) r = day2 - day1;
+      else if (iv == Interval::Weekday) r = (day2 - day1) / 7;
+      else if (iv == Interval::Week) {
         // count of first-days-of-week crossed
         auto weekStart = [&](int64_t day, int weekday) { return day - (WeekdayFrom(weekday, fdow) - 1); };
         int64_t w1 = weekStart(day1, p1.weekday), w2 = weekStart(day2, p2.weekday);
         r = (w2 - w1) / 7;
-      } else if (iv == "h") r = (day2 * 24 + p2.hour) - (day1 * 24 + p1.hour);
-      else if (iv == "n") r = (day2 * 1440 + p2.hour * 60 + p2.minute) - (day1 * 1440 + p1.hour * 60 + p1.minute);
-      else if (iv == "s") r = SerialSeconds(d2) - SerialSeconds(d1);
+      } else if (iv == Interval::Hour) r = (day2 * 24 + p2.hour) - (day1 * 24 + p1.hour);
+      else if (iv == Interval::Minute) r = (day2 * 1440 + p2.hour * 60 + p2.minute) - (day1 * 1440 + p1.hour * 60 + p1.minute);
+      else if (iv == Interval::Second) r = SerialSeconds(d2) - SerialSeconds(d1);
       else Raise(5);
       return Variant::FromInt64(r).type == VType::Double ? Variant::Double(double(r)) : Variant::Long(int32_t(r));
     }
     case bDatePart: {
-      std::string iv = IntervalOf(a[0]);
+      const Interval iv = IntervalOf(a[0]);
       if (a[1].IsNull()) return Variant::Null();
       DateParts p = SplitDate(ToDate(a[1]));
       int fdow = FirstDayOfWeek(a, 2);
@@ -1118,16 +1146,16 @@ Variant Engine::Impl::BuiltinSwitch(int id, BuiltinArgs a) {
       if (fwoy < 0 || fwoy > 3) Raise(5);
       if (fwoy == 0) fwoy = 1;
       int r;
-      if (iv == "yyyy") r = p.year;
-      else if (iv == "q") r = (p.month - 1) / 3 + 1;
-      else if (iv == "m") r = p.month;
-      else if (iv == "y") r = DayOfYear(p);
-      else if (iv == "d") r = p.day;
-      else if (iv == "w") r = WeekdayFrom(p.weekday, fdow);
-      else if (iv == "ww") r = WeekOfYear(p, fdow, fwoy);
-      else if (iv == "h") r = p.hour;
-      else if (iv == "n") r = p.minute;
-      else if (iv == "s") r = p.second;
+      if (iv == Interval::Year) r = p.year;
+      else if (iv == Interval::Quarter) r = (p.month - 1) / 3 + 1;
+      else if (iv == Interval::Month) r = p.month;
+      else if (iv == Interval::DayOfYear) r = DayOfYear(p);
+      else if (iv == Interval::Day) r = p.day;
+      else if (iv == Interval::Weekday) r = WeekdayFrom(p.weekday, fdow);
+      else if (iv == Interval::Week) r = WeekOfYear(p, fdow, fwoy);
+      else if (iv == Interval::Hour) r = p.hour;
+      else if (iv == Interval::Minute) r = p.minute;
+      else if (iv == Interval::Second) r = p.second;
       else Raise(5);
       return Variant::Int(int16_t(r));
     }

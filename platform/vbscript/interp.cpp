@@ -613,7 +613,7 @@ void EvCallN(Impl& im, const Expr& e, Frame& f, Variant& out) {
     Variant* t = new (tmp + made.n) Variant();
     ++made.n;
     if (inPlace) {
-      ptrs[i] = &im.ValueOfNode(x, f, *t);
+      ptrs[i] = &im.ValueOfOther(x, f, *t);
     } else {
       x.fn(im, x, f, *t);
       ptrs[i] = t;
@@ -641,13 +641,13 @@ __attribute__((always_inline)) inline Operands EvalOperands(Impl& im, const Expr
   const Variant* pa;
   if (eb.kind == EK::Local || eb.kind == EK::Const || im.Inert(eb)) {
     pa = im.Place(ea, f);
-    if (!pa) pa = &im.ValueOfNode(ea, f, out);
+    if (!pa) pa = &im.ValueOfOther(ea, f, out);
   } else {
     ea.fn(im, ea, f, out);
     pa = &out;
   }
   const Variant* pb = im.Place(eb, f);
-  if (!pb) pb = &im.ValueOfNode(eb, f, tb.emplace());
+  if (!pb) pb = &im.ValueOfOther(eb, f, tb.emplace());
   return {pa, pb};
 }
 
@@ -670,6 +670,22 @@ void EvArith(Impl& im, const Expr& e, Frame& f, Variant& out) {
   im.errPos = e.pos;
   if (IntegerArith(kOp, *o.a, *o.b, out)) return;
   GeneralBinary(im, e, *o.a, *o.b, out);
+}
+
+// Add, Sub, Mul, Mod of two constants or locals, read in place.
+template <Op kOp, bool kLocalA, bool kLocalB>
+void EvArithLeaves(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  const Variant& a = kLocalA ? *f.refs[e.a->slot] : e.a->value;
+  const Variant& b = kLocalB ? *f.refs[e.b->slot] : e.b->value;
+  if (a.type != VType::String && b.type != VType::String) {
+    im.errPos = e.pos;
+    if (IntegerArith(kOp, a, b, out)) return;
+  } else {
+    if (kLocalA) im.Charged(a);
+    if (kLocalB) im.Charged(b);
+    im.errPos = e.pos;
+  }
+  GeneralBinary(im, e, a, b, out);
 }
 
 // Comparisons; two Integer or Long operands compare without the general dispatch.
@@ -705,65 +721,79 @@ void EvCompare(Impl& im, const Expr& e, Frame& f, Variant& out) {
   out.SetBool(r);
 }
 
-// The text of a whole number, without the general conversion.
-inline void AppendInt(std::string& s, int32_t v) {
-  char buf[16];
-  char* end = buf + sizeof buf;
-  char* p = end;
-  uint32_t m = v < 0 ? uint32_t(0) - uint32_t(v) : uint32_t(v);
-  do {
-    *--p = char('0' + m % 10);
-    m /= 10;
-  } while (m);
-  if (v < 0) *--p = '-';
-  s.append(p, size_t(end - p));
+// The text an operand of & gives without the general conversion: a text, a
+// whole number, Empty or Null (""); false for other values.
+struct Piece {
+  const char* p = "";
+  size_t n = 0;
+  char buf[12];
+};
+inline bool PieceOf(const Variant& v, Piece& pc) {
+  switch (v.type) {
+    case VType::String:
+      pc.p = v.s.data();
+      pc.n = v.s.size();
+      return true;
+    case VType::Integer:
+    case VType::Long: {
+      const int32_t x = v.type == VType::Integer ? v.u.i : v.u.l;
+      char* end = pc.buf + sizeof pc.buf;
+      char* q = end;
+      uint32_t m = x < 0 ? uint32_t(0) - uint32_t(x) : uint32_t(x);
+      do {
+        *--q = char('0' + m % 10);
+        m /= 10;
+      } while (m);
+      if (x < 0) *--q = '-';
+      pc.p = q;
+      pc.n = size_t(end - q);
+      return true;
+    }
+    case VType::Empty:
+    case VType::Null: return true;
+    default: return false;
+  }
 }
 
 // a & b. The left operand is evaluated into `out` (or read in place), and a
 // text there is extended in place, so a chain of & copies each piece once.
 void EvConcat(Impl& im, const Expr& e, Frame& f, Variant& out) {
-  Variant tb;
-  const Variant* pa;
-  if (im.Inert(*e.b)) {
-    pa = &im.ValueOf(*e.a, f, out);
-  } else {
-    e.a->fn(im, *e.a, f, out);
-    pa = &out;
-  }
-  const Variant& a = *pa;
-  const Variant& b = im.ValueOf(*e.b, f, tb);
+  std::optional<Variant> tb;
+  const Operands o = EvalOperands(im, e, f, out, tb);
+  const Variant& a = *o.a;
+  const Variant& b = *o.b;
   im.errPos = e.pos;
-  if (a.IsString() && (b.type == VType::String || b.type == VType::Integer || b.type == VType::Long ||
-                       b.type == VType::Empty || b.type == VType::Null)) {
-    if (pa != &out) {
-      // out holds nothing of the operands: build the text there.
-      const size_t bn = b.IsString() ? b.s.size() : 0;
-      if (a.s.size() + bn > kMaxStringBytes) Raise(14);
+  Piece pa, pb;
+  if (!(a.IsNull() && b.IsNull()) && PieceOf(a, pa) && PieceOf(b, pb)) {
+    if (pa.n + pb.n > kMaxStringBytes) Raise(14);
+    if (&a == &out && a.IsString()) {
+      out.s.append(pb.p, pb.n);
+    } else {
+      // pa is a text elsewhere or the digits in pa.buf: out can be rebuilt.
       out.type = VType::String;
       out.u = decltype(out.u){};
       if (out.arr) out.arr.reset();
-      out.s.reserve(a.s.size() + (b.IsString() ? bn : 12));
-      out.s.assign(a.s);
-    }
-    if (b.IsString()) {
-      if (out.s.size() + b.s.size() > kMaxStringBytes) Raise(14);
-      out.s += b.s;
-    } else if (b.type == VType::Integer || b.type == VType::Long) {
-      if (out.s.size() + 11 > kMaxStringBytes) {
-        std::string rb = ToStrOrEmpty(b);
-        if (out.s.size() + rb.size() > kMaxStringBytes) Raise(14);
-      }
-      AppendInt(out.s, b.type == VType::Integer ? b.u.i : b.u.l);
+      if (pa.n + pb.n > out.s.capacity()) out.s.reserve(pa.n + pb.n);
+      out.s.assign(pa.p, pa.n);
+      out.s.append(pb.p, pb.n);
     }
     im.Charge(out.s.size());
     return;
   }
-  if (pa == &out) {
-    Variant ta = std::move(out);
-    out = im.BinaryOp(e, ta, b, ta);
-  } else {
-    Variant ta;
-    out = im.BinaryOp(e, a, b, ta);
+  GeneralBinary(im, e, a, b, out);
+}
+
+template <Op kOp>
+EvalFn ArithLeavesFor(bool localA, bool localB) {
+  if (localA) return localB ? &EvArithLeaves<kOp, true, true> : &EvArithLeaves<kOp, true, false>;
+  return localB ? &EvArithLeaves<kOp, false, true> : &EvArithLeaves<kOp, false, false>;
+}
+EvalFn ArithLeavesFor(Op op, bool localA, bool localB) {
+  switch (op) {
+    case Op::Add: return ArithLeavesFor<Op::Add>(localA, localB);
+    case Op::Sub: return ArithLeavesFor<Op::Sub>(localA, localB);
+    case Op::Mul: return ArithLeavesFor<Op::Mul>(localA, localB);
+    default: return ArithLeavesFor<Op::Mod>(localA, localB);
   }
 }
 
@@ -785,6 +815,11 @@ void CompileExpr(Expr& e) {
       }
       break;
     case EK::Binary:
+      if ((e.a->kind == EK::Local || e.a->kind == EK::Const) && (e.b->kind == EK::Local || e.b->kind == EK::Const) &&
+          (e.op == Op::Add || e.op == Op::Sub || e.op == Op::Mul || e.op == Op::Mod)) {
+        e.fn = ArithLeavesFor(e.op, e.a->kind == EK::Local, e.b->kind == EK::Local);
+        break;
+      }
       switch (e.op) {
         case Op::Add: e.fn = &EvArith<Op::Add>; break;
         case Op::Sub: e.fn = &EvArith<Op::Sub>; break;
@@ -905,7 +940,7 @@ Flow Engine::Impl::ExecBlock(const Block& b, Frame& f) {
   for (const StmtP& s : b) {
     Flow r;
     if (!f.resumeNext) {
-      r = Exec(*s, f);
+      r = s->kind == SK::Assign && s->target->kind == EK::Local ? ExecAssignLocal(*s, f) : Exec(*s, f);
     } else {
       try {
         r = Exec(*s, f);
@@ -993,26 +1028,34 @@ void Engine::Impl::Assign(const Stmt& s, Frame& f) {
   *dst = std::move(v);
 }
 
+// An assignment to a local variable: Exec's work for it without the
+// dispatch over every kind of statement.
+Flow Engine::Impl::ExecAssignLocal(const Stmt& s, Frame& f) {
+  errPos = s.pos;
+  try {
+    Tick();
+    const Expr& t = *s.target;
+    Variant v;
+    s.value->fn(*this, *s.value, f, v);
+    errPos = t.pos;
+    if (v.type == VType::Object) Raise(91);
+    if (v.type == VType::Missing) Raise(5);
+    if (f.proc->readonly[size_t(t.slot)] && !initConst) throw NamedFault(501, t.display);
+    *f.refs[t.slot] = std::move(v);
+  } catch (const ScriptFault& fault) {
+    throw Located{fault, errPos, f.proc->sourceId};
+  } catch (const std::bad_alloc&) {
+    throw Located{ScriptFault{7, StandardErrorText(7), true}, errPos, f.proc->sourceId};
+  }
+  return Flow::Normal;
+}
+
 Flow Engine::Impl::Exec(const Stmt& s, Frame& f) {
   errPos = s.pos;
   try {
     Tick();
     switch (s.kind) {
-      case SK::Assign: {
-        const Expr& t = *s.target;
-        if (t.kind == EK::Local) {
-          Variant v;
-          s.value->fn(*this, *s.value, f, v);
-          errPos = t.pos;
-          if (v.type == VType::Object) Raise(91);
-          if (v.type == VType::Missing) Raise(5);
-          if (f.proc->readonly[size_t(t.slot)] && !initConst) throw NamedFault(501, t.display);
-          *f.refs[t.slot] = std::move(v);
-          return Flow::Normal;
-        }
-        Assign(s, f);
-        return Flow::Normal;
-      }
+      case SK::Assign: Assign(s, f); return Flow::Normal;
       case SK::SetAssign: {
         Variant v = Eval(*s.value, f);
         errPos = s.pos;

@@ -178,7 +178,13 @@ struct Engine::Impl {
   }
   const Variant& ValueOf(const detail::Expr& e, detail::Frame& f, Variant& tmp) {
     if (const Variant* p = Place(e, f)) return *p;
-    return ValueOfNode(e, f, tmp);
+    return ValueOfOther(e, f, tmp);
+  }
+  // ValueOf for a node that is no constant and no local.
+  const Variant& ValueOfOther(const detail::Expr& e, detail::Frame& f, Variant& tmp) {
+    if (e.kind == detail::EK::Name) return ValueOfNode(e, f, tmp);
+    e.fn(*this, e, f, tmp);
+    return tmp;
   }
   const Variant& ValueOfNode(const detail::Expr& e, detail::Frame& f, Variant& tmp);
   Variant* Ref(const detail::Expr& e, detail::Frame& f, bool forWrite);
@@ -197,14 +203,20 @@ struct Engine::Impl {
     for (int i = 0; i < info.minArgs; ++i)
       if (a[size_t(i)].IsMissing()) Raise(450);
     // the work of a string function grows with its texts
+    size_t bytes = 0;
     for (size_t i = 0; i < a.size(); ++i)
-      if (a[i].type == VType::String) Charge(a[i].s.size());
+      if (a[i].type == VType::String) bytes += a[i].s.size() >> 6;
+    if (bytes) {
+      steps += bytes;
+      if (steps > budget) FatalBudget();
+    }
     if (info.fn) info.fn(*this, a, out);
     else out = BuiltinSwitch(info.id, a);
   }
   Variant BuiltinSwitch(int id, detail::BuiltinArgs args);
   detail::Flow ExecBlock(const detail::Block& b, detail::Frame& f);
   detail::Flow Exec(const detail::Stmt& s, detail::Frame& f);
+  detail::Flow ExecAssignLocal(const detail::Stmt& s, detail::Frame& f);
   void Assign(const detail::Stmt& s, detail::Frame& f);
   void DimArray(Variant& target, const std::vector<detail::ExprP>& dims, detail::Frame& f, bool preserve, bool isDim);
   int GlobalSlot(const std::string& lname, bool create);
