@@ -105,6 +105,9 @@ struct Stmt {
   bool testTop = true;
   bool hasCond = false;
   std::vector<std::pair<ExprP, std::vector<ExprP>>> redims;  // ReDim / Dim a(...)
+  // Set by Compile: an assignment of + - * Mod of two constants or locals to
+  // a local, which whole-number operands compute straight into the target.
+  bool leafArith = false;
 };
 
 struct Proc {

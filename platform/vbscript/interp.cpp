@@ -845,7 +845,12 @@ void CompileExprP(ExprP& e) {
 
 void CompileBlock(Block& b);
 
+bool IsLeaf(const Expr& e) { return e.kind == EK::Local || e.kind == EK::Const; }
+
 void CompileStmt(Stmt& s) {
+  s.leafArith = s.kind == SK::Assign && s.target && s.target->kind == EK::Local && s.value &&
+                s.value->kind == EK::Binary && IsLeaf(*s.value->a) && IsLeaf(*s.value->b) &&
+                (s.value->op == Op::Add || s.value->op == Op::Sub || s.value->op == Op::Mul || s.value->op == Op::Mod);
   CompileExprP(s.target);
   CompileExprP(s.value);
   CompileExprP(s.value2);
@@ -1035,6 +1040,22 @@ Flow Engine::Impl::ExecAssignLocal(const Stmt& s, Frame& f) {
   try {
     Tick();
     const Expr& t = *s.target;
+    if (s.leafArith) {
+      // Whole numbers: nothing can fail but Mod by zero and a constant
+      // target, which take the general way; the operands are read before
+      // the target is written.
+      const Expr& e = *s.value;
+      const Variant& a = e.a->kind == EK::Local ? *f.refs[e.a->slot] : e.a->value;
+      const Variant& b = e.b->kind == EK::Local ? *f.refs[e.b->slot] : e.b->value;
+      const bool ints = (a.type == VType::Integer || a.type == VType::Long) &&
+                        (b.type == VType::Integer || b.type == VType::Long);
+      if (ints && !(e.op == Op::Mod && (b.type == VType::Integer ? b.u.i : b.u.l) == 0) &&
+          !(f.proc->readonly[size_t(t.slot)] && !initConst)) {
+        IntegerArith(e.op, a, b, *f.refs[t.slot]);
+        errPos = t.pos;
+        return Flow::Normal;
+      }
+    }
     Variant v;
     s.value->fn(*this, *s.value, f, v);
     errPos = t.pos;

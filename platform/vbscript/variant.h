@@ -119,12 +119,14 @@ struct Variant {
   void SetBool(bool x) { SetScalar(VType::Boolean, x); }
   void SetDouble(double x) { SetScalar(VType::Double, x); }
   void SetDate(double x) { SetScalar(VType::Date, x); }
-  // Makes this variable a text in place, reusing the buffer it has.
+  // Makes this variable a text in place, reusing the buffer it has; `p` does
+  // not point into this variable's own text.
   void SetText(const char* p, size_t n) {
     type = VType::String;
     u = decltype(u){};
     if (arr) arr.reset();
-    s.assign(p, n);
+    s.clear();
+    s.append(p, n);
   }
 
   bool IsEmpty() const { return type == VType::Empty; }
