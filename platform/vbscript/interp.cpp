@@ -1359,9 +1359,24 @@ bool Engine::Impl::AddCode(std::string_view text, std::vector<ScriptError>* erro
 
 Engine::CallStatus Engine::Impl::Call(std::string_view name, const std::vector<Variant>& args, Variant* result,
                                       ScriptError* error) {
-  auto it = procIndex.find(LowerName(name));
-  if (it == procIndex.end()) return CallStatus::NotFound;
-  std::shared_ptr<Proc> p = procs[size_t(it->second)];
+  // The procedures a host calls on every label are found again through a few
+  // remembered names (as the host spells them), valid until the next text.
+  int index = -1;
+  for (const CallName& c : callNames)
+    if (c.gen == gen && c.name == name) {
+      index = c.index;
+      break;
+    }
+  if (index < 0) {
+    auto it = procIndex.find(LowerName(name));
+    if (it == procIndex.end()) return CallStatus::NotFound;
+    index = it->second;
+    CallName& c = callNames[nextCallName++ % callNames.size()];
+    c.name.assign(name);
+    c.gen = gen;
+    c.index = index;
+  }
+  std::shared_ptr<Proc> p = procs[size_t(index)];
   EntryGuard entry(*this);
   try {
     if (int(args.size()) != p->nparams) {

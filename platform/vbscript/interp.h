@@ -78,6 +78,14 @@ struct Engine::Impl {
   std::unordered_map<std::string, int> procIndex;
   std::vector<std::string> sources;
   uint64_t gen = 1;
+  // Names recently given to Call and the procedure each found (while gen holds).
+  struct CallName {
+    std::string name;
+    uint64_t gen = 0;
+    int index = -1;
+  };
+  std::array<CallName, 8> callNames;
+  size_t nextCallName = 0;
 
   // Err object.
   int errNumber = 0;
@@ -200,12 +208,14 @@ struct Engine::Impl {
   void CallBuiltin(const detail::BuiltinInfo& info, detail::BuiltinArgs a, Variant& out) {
     const int n = int(a.size());
     if (n < info.minArgs || (info.maxArgs >= 0 && n > info.maxArgs)) Raise(450);
-    for (int i = 0; i < info.minArgs; ++i)
-      if (a[size_t(i)].IsMissing()) Raise(450);
-    // the work of a string function grows with its texts
+    // A required argument left out is refused before any work is counted;
+    // the work of a string function grows with its texts.
     size_t bytes = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (a[i].type == VType::String) bytes += a[i].s.size() >> 6;
+    for (size_t i = 0; i < a.size(); ++i) {
+      const VType t = a[i].type;
+      if (t == VType::String) bytes += a[i].s.size() >> 6;
+      else if (t == VType::Missing && int(i) < info.minArgs) Raise(450);
+    }
     if (bytes) {
       steps += bytes;
       if (steps > budget) FatalBudget();

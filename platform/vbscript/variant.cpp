@@ -328,7 +328,7 @@ bool IsNumericValue(const Variant& v) {
   return false;
 }
 
-double ToDouble(const Variant& v) {
+double ToDoubleGeneral(const Variant& v) {
   switch (v.type) {
     case VType::Empty: return 0;
     case VType::Null: Raise(94);
@@ -371,7 +371,7 @@ bool PlainDigits(const std::string& t, size_t maxDigits, int32_t& out) {
 
 }  // namespace
 
-int32_t ToLong(const Variant& v) {
+int32_t ToLongGeneral(const Variant& v) {
   switch (v.type) {
     case VType::Empty: return 0;
     case VType::Boolean: return v.u.b ? -1 : 0;

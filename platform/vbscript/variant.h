@@ -172,8 +172,19 @@ constexpr size_t kMaxArrayElements = 1u << 18;  // elements per array
 
 // Conversions, as the conversion functions of the language do them.
 // All throw ScriptFault (13 Type mismatch, 6 Overflow, 94 Invalid use of Null).
-double ToDouble(const Variant& v);
-int32_t ToLong(const Variant& v);     // banker's rounding, 32-bit range
+double ToDoubleGeneral(const Variant& v);
+inline double ToDouble(const Variant& v) {
+  if (v.type == VType::Long) return v.u.l;
+  if (v.type == VType::Integer) return v.u.i;
+  if (v.type == VType::Double) return v.u.d;
+  return ToDoubleGeneral(v);
+}
+int32_t ToLongGeneral(const Variant& v);
+inline int32_t ToLong(const Variant& v) {  // banker's rounding, 32-bit range
+  if (v.type == VType::Long) return v.u.l;
+  if (v.type == VType::Integer) return v.u.i;
+  return ToLongGeneral(v);
+}
 int16_t ToInteger(const Variant& v);  // banker's rounding, 16-bit range
 bool ToBool(const Variant& v);
 double ToDate(const Variant& v);      // strings parsed as dates
