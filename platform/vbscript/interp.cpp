@@ -515,12 +515,15 @@ void Engine::Impl::CallBuiltinNode(const Expr& e, Frame& f, Variant& out) {
     } made{tmp};
     for (size_t i = 0; i < n; ++i) {
       const Expr& x = *e.args[i];
-      if (const Variant* p = Place(x, f)) {
-        ptrs[i] = p;
-        continue;
-      }
+      // Read in place only when no later argument can change it.
       bool inPlace = true;
       for (size_t j = i + 1; j < n && inPlace; ++j) inPlace = Inert(*e.args[j]);
+      if (inPlace) {
+        if (const Variant* p = Place(x, f)) {
+          ptrs[i] = p;
+          continue;
+        }
+      }
       Variant* t = new (tmp + made.n) Variant();
       ++made.n;
       if (inPlace) {
@@ -604,12 +607,15 @@ void EvCallN(Impl& im, const Expr& e, Frame& f, Variant& out) {
   } made{tmp};
   for (size_t i = 0; i < N; ++i) {
     const Expr& x = *e.args[i];
-    if (const Variant* p = im.Place(x, f)) {
-      ptrs[i] = p;
-      continue;
-    }
+    // Read in place only when no later argument can change it.
     bool inPlace = true;
     for (size_t j = i + 1; j < N && inPlace; ++j) inPlace = im.Inert(*e.args[j]);
+    if (inPlace) {
+      if (const Variant* p = im.Place(x, f)) {
+        ptrs[i] = p;
+        continue;
+      }
+    }
     Variant* t = new (tmp + made.n) Variant();
     ++made.n;
     if (inPlace) {

@@ -413,6 +413,12 @@ TEST(VbsStatements, CountersOperandsAndArgumentsKeepTheirRules) {
       {"Function G(ByRef t)\n t = \"changed\"\n G = 1\nEnd Function\n"
        "Function F()\n v = \"kept\"\n F = Left(v, 4) & Len(v) & G(v) & v\nEnd Function",
        "String kept41changed"},
+      {"Function G(ByRef t)\n t = \"xyz\"\n G = 2\nEnd Function\n"
+       "Function F()\n v = \"abc\"\n F = Mid(v, G(v), 1) & v\nEnd Function",
+       "String bxyz"},
+      {"Function G(ByRef t)\n t = 10\n G = 1\nEnd Function\n"
+       "Function F()\n n = 5\n F = n + G(n) & \" \" & n\nEnd Function",
+       "String 6 10"},
       {"Function F()\n v = \"  ab \"\n v = Trim(v)\n v = UCase(v) & LCase(v)\n F = v & Len(v)\nEnd Function",
        "String ABab4"},
       {"Function F()\n x = -12\n F = x & 3 & y & Null\nEnd Function", "String -123"},
