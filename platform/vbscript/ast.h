@@ -68,6 +68,10 @@ struct Expr {
   Op op = Op::Add;
   bool literal = false;  // a constant written in the source
   uint8_t errProp = 0;
+  // Set by Compile: the first argument from which on every argument is a
+  // constant or a local (which no evaluation of another argument runs code
+  // for).
+  uint16_t leafTail = UINT16_MAX;
   uint16_t depth = 1;
   Pos pos;
   int slot = -1;

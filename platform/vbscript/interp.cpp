@@ -517,7 +517,8 @@ void Engine::Impl::CallBuiltinNode(const Expr& e, Frame& f, Variant& out) {
       const Expr& x = *e.args[i];
       // Read in place only when no later argument can change it.
       bool inPlace = true;
-      for (size_t j = i + 1; j < n && inPlace; ++j) inPlace = Inert(*e.args[j]);
+      if (i + 1 < e.leafTail)
+        for (size_t j = i + 1; j < n && inPlace; ++j) inPlace = Inert(*e.args[j]);
       if (inPlace) {
         if (const Variant* p = Place(x, f)) {
           ptrs[i] = p;
@@ -609,7 +610,8 @@ void EvCallN(Impl& im, const Expr& e, Frame& f, Variant& out) {
     const Expr& x = *e.args[i];
     // Read in place only when no later argument can change it.
     bool inPlace = true;
-    for (size_t j = i + 1; j < N && inPlace; ++j) inPlace = im.Inert(*e.args[j]);
+    if (i + 1 < e.leafTail)
+      for (size_t j = i + 1; j < N && inPlace; ++j) inPlace = im.Inert(*e.args[j]);
     if (inPlace) {
       if (const Variant* p = im.Place(x, f)) {
         ptrs[i] = p;
@@ -807,6 +809,9 @@ void CompileExpr(Expr& e) {
   if (e.a) CompileExpr(*e.a);
   if (e.b) CompileExpr(*e.b);
   for (auto& x : e.args) CompileExpr(*x);
+  e.leafTail = uint16_t(e.args.size());
+  while (e.leafTail > 0 && (e.args[e.leafTail - 1]->kind == EK::Local || e.args[e.leafTail - 1]->kind == EK::Const))
+    --e.leafTail;
   switch (e.kind) {
     case EK::Const: e.fn = &EvConst; break;
     case EK::Local: e.fn = &EvLocal; break;
