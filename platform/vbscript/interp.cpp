@@ -149,6 +149,7 @@ ScriptError Engine::Impl::MakeError(const Located& l, bool compile) const {
 }
 
 void Engine::Impl::BeginRun() {
+  retiredProcs.clear();  // nothing runs any more
   earlierSteps += steps;
   steps = 0;
   budget = engine.limits_.stepBudget;
@@ -462,9 +463,10 @@ Variant Engine::Impl::EvalCall(const Expr& e, Frame& f) {
     switch (e.cache.kind) {
       case kNkGlobal: var = &globals[size_t(e.cache.index)].v; break;
       case kNkProc: {
-        std::shared_ptr<Proc> keep = procs[size_t(e.cache.index)];
+        // A procedure replaced while it runs stays alive (retiredProcs).
+        const Proc& proc = *procs[size_t(e.cache.index)];
         errPos = e.pos;
-        Variant r = CallProc(*keep, e.args, f);
+        Variant r = CallProc(proc, e.args, f);
         return r;
       }
       case kNkBuiltin: {
@@ -1313,6 +1315,7 @@ bool Engine::Impl::AddCode(std::string_view text, std::vector<ScriptError>* erro
   for (auto& p : prog->procs) {
     auto it = procIndex.find(p->lname);
     if (it != procIndex.end()) {
+      if (entries > 0) retiredProcs.push_back(std::move(procs[size_t(it->second)]));
       procs[size_t(it->second)] = p;
     } else {
       procIndex.emplace(p->lname, int(procs.size()));
@@ -1387,7 +1390,7 @@ Engine::CallStatus Engine::Impl::Call(std::string_view name, const std::vector<V
     c.gen = gen;
     c.index = index;
   }
-  std::shared_ptr<Proc> p = procs[size_t(index)];
+  const Proc* p = procs[size_t(index)].get();
   EntryGuard entry(*this);
   try {
     if (int(args.size()) != p->nparams) {

@@ -75,6 +75,10 @@ struct Engine::Impl {
   std::deque<Global> globals;
   std::unordered_map<std::string, int> globalIndex;
   std::vector<std::shared_ptr<detail::Proc>> procs;
+  // Procedures a text added from a hook replaced while a script ran: kept
+  // until the next run, as one of them may still be running, so a call
+  // needs no hold on its procedure.
+  std::vector<std::shared_ptr<detail::Proc>> retiredProcs;
   std::unordered_map<std::string, int> procIndex;
   std::vector<std::string> sources;
   uint64_t gen = 1;

@@ -302,6 +302,26 @@ TEST(VbsEngine, HooksMayCallBackIntoTheEngine) {
   EXPECT_EQ(CallText(e, "Outer"), "String 42 from host q");
 }
 
+// A text added from a hook may replace the procedure that is running: it runs
+// on to its end as it was, and later calls get the new one.
+TEST(VbsEngine, AProcedureReplacedWhileItRunsFinishesAsItWas) {
+  struct Replacer : TestHooks {
+    Engine* engine = nullptr;
+    int MsgBox(const std::string& prompt, int buttons, const std::string& title) override {
+      EXPECT_TRUE(engine->AddCode("Function Outer()\n Outer = \"new \" & Helper()\nEnd Function\n"
+                                  "Function Helper()\n Helper = \"h2\"\nEnd Function\n"));
+      return 1;
+    }
+  } hooks;
+  Engine e(&hooks);
+  hooks.engine = &e;
+  ASSERT_TRUE(e.AddCode("Function Helper()\n Helper = \"h1\"\nEnd Function\n"
+                        "Function Outer()\n Dim s\n s = \"old \" & Helper()\n MsgBox \"swap\"\n"
+                        " For i = 1 To 3\n  s = s & i\n Next\n Outer = s & \" \" & Helper()\nEnd Function\n"));
+  EXPECT_EQ(CallText(e, "Outer"), "String old h1123 h2");
+  EXPECT_EQ(CallText(e, "Outer"), "String new h2");
+}
+
 TEST(VbsEngine, DoubleByteCharactersAreNotSplitWhenTheHostSaysSo) {
   const std::string text = "\xB0\xA1\xB0\xA2" "aB";  // two double-byte characters, then "aB"
   const std::vector<std::pair<const char*, std::string>> cases = {
