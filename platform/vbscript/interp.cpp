@@ -636,8 +636,8 @@ void EvCallN(Impl& im, const Expr& e, Frame& f, Variant& out) {
 void EvBinary(Impl& im, const Expr& e, Frame& f, Variant& out) { out = im.EvalBinary(e, f); }
 
 // The operands of a binary operator, evaluated left to right. The left one is
-// read in place (a constant, a variable) only when the right one cannot
-// change it, else it is evaluated into `out`; the right one is read in place
+// read in place when it is a constant of the text, or a variable that the
+// right one cannot change; else it is evaluated into `out`; the right one is read in place
 // or evaluated into `tb`. `a` may thus be `out` itself: an operator reads its
 // operands before it writes its result.
 struct Operands {
@@ -649,7 +649,7 @@ __attribute__((always_inline)) inline Operands EvalOperands(Impl& im, const Expr
   const Expr& ea = *e.a;
   const Expr& eb = *e.b;
   const Variant* pa;
-  if (eb.kind == EK::Local || eb.kind == EK::Const || im.Inert(eb)) {
+  if (ea.kind == EK::Const || eb.kind == EK::Local || eb.kind == EK::Const || im.Inert(eb)) {
     pa = im.Place(ea, f);
     if (!pa) pa = &im.ValueOfOther(ea, f, out);
   } else {

@@ -537,6 +537,13 @@ std::string ToStrOrEmpty(const Variant& v) {
 
 DateParts SplitDate(double date) {
   if (!(date >= kMinDate - 1 && date <= kMaxDate + 1)) Raise(6);
+  // Year, Month and Day of one date split it one after another: the last
+  // date split (per thread) is remembered.
+  thread_local uint64_t lastBits = ~uint64_t(0);  // a NaN: no date
+  thread_local DateParts last{};
+  uint64_t bits;
+  std::memcpy(&bits, &date, sizeof bits);
+  if (bits == lastBits) return last;
   // Whole seconds, rounded; a negative serial counts days back with the time
   // still running forward.
   double days = std::trunc(date);
@@ -558,6 +565,8 @@ DateParts SplitDate(double date) {
   int64_t w = (day - kDays1899To1970 + 4) % 7;  // 1970-01-01 was a Thursday
   if (w < 0) w += 7;
   p.weekday = int(w) + 1;
+  lastBits = bits;
+  last = p;
   return p;
 }
 
