@@ -633,6 +633,21 @@ void EvCallN(Impl& im, const Expr& e, Frame& f, Variant& out) {
   im.CallBuiltin(*e.cache.builtin, BuiltinArgs{ptrs, N}, out);
 }
 
+// A call by name with N arguments that are all constants or locals: a
+// built-in reads every one in place.
+template <size_t N>
+void EvCallLeaves(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  im.Resolve(e);
+  if (e.cache.kind != kNkBuiltin) {
+    out = im.EvalCall(e, f);
+    return;
+  }
+  const Variant* ptrs[N];
+  for (size_t i = 0; i < N; ++i) ptrs[i] = im.Place(*e.args[i], f);
+  im.errPos = e.pos;
+  im.CallBuiltin(*e.cache.builtin, BuiltinArgs{ptrs, N}, out);
+}
+
 void EvBinary(Impl& im, const Expr& e, Frame& f, Variant& out) { out = im.EvalBinary(e, f); }
 
 // The operands of a binary operator, evaluated left to right. The left one is
@@ -821,9 +836,9 @@ void CompileExpr(Expr& e) {
     case EK::Name: e.fn = &EvName; break;
     case EK::Call:
       switch (e.slot >= 0 ? size_t(99) : e.args.size()) {
-        case 1: e.fn = &EvCallN<1>; break;
-        case 2: e.fn = &EvCallN<2>; break;
-        case 3: e.fn = &EvCallN<3>; break;
+        case 1: e.fn = e.leafTail == 0 ? &EvCallLeaves<1> : &EvCallN<1>; break;
+        case 2: e.fn = e.leafTail == 0 ? &EvCallLeaves<2> : &EvCallN<2>; break;
+        case 3: e.fn = e.leafTail == 0 ? &EvCallLeaves<3> : &EvCallN<3>; break;
         default: e.fn = &EvCall; break;
       }
       break;
