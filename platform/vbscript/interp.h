@@ -33,6 +33,7 @@ enum class Flow { Normal, ExitDo, ExitFor, ExitProc };
 constexpr int kErrStepBudget = kErrorStepBudget;
 
 // Built-in functions and constants (builtins.cpp).
+
 // The arguments of a built-in, each read where it is (a variable, a constant
 // of the text or a temporary of the call).
 struct BuiltinArgs {
@@ -165,7 +166,7 @@ struct Engine::Impl {
     e.fn(*this, e, f, r);
     return r;
   }
-  void EvalInto(const detail::Expr& e, detail::Frame& f, Variant& out) { e.fn(*this, e, f, out); }
+  // The general evaluator, by the kind of node.
   Variant EvalNode(const detail::Expr& e, detail::Frame& f);
   // Chooses how each expression of a procedure is evaluated.
   static void Compile(detail::Proc& p);
