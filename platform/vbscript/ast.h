@@ -112,6 +112,7 @@ struct Stmt {
   // Set by Compile: an assignment of + - * Mod of two constants or locals to
   // a local, which whole-number operands compute straight into the target.
   bool leafArith = false;
+  bool targetConst = false;  // set by Compile: the target is a local Const
 };
 
 struct Proc {

@@ -871,11 +871,12 @@ void CompileExprP(ExprP& e) {
   if (e) CompileExpr(*e);
 }
 
-void CompileBlock(Block& b);
+void CompileBlock(Block& b, const Proc& p);
 
 bool IsLeaf(const Expr& e) { return e.kind == EK::Local || e.kind == EK::Const; }
 
-void CompileStmt(Stmt& s) {
+void CompileStmt(Stmt& s, const Proc& p) {
+  s.targetConst = s.target && s.target->kind == EK::Local && p.readonly[size_t(s.target->slot)];
   s.leafArith = s.kind == SK::Assign && s.target && s.target->kind == EK::Local && s.value &&
                 s.value->kind == EK::Binary && IsLeaf(*s.value->a) && IsLeaf(*s.value->b) &&
                 (s.value->op == Op::Add || s.value->op == Op::Sub || s.value->op == Op::Mul || s.value->op == Op::Mod);
@@ -886,29 +887,29 @@ void CompileStmt(Stmt& s) {
   for (auto& x : s.exprs) CompileExprP(x);
   for (auto& arm : s.arms) {
     CompileExprP(arm.first);
-    CompileBlock(arm.second);
+    CompileBlock(arm.second, p);
   }
   for (auto& c : s.cases) {
     for (auto& x : c.first) CompileExprP(x);
-    CompileBlock(c.second);
+    CompileBlock(c.second, p);
   }
-  CompileBlock(s.body);
-  CompileBlock(s.elseBody);
+  CompileBlock(s.body, p);
+  CompileBlock(s.elseBody, p);
   for (auto& rd : s.redims) {
     CompileExprP(rd.first);
     for (auto& x : rd.second) CompileExprP(x);
   }
 }
 
-void CompileBlock(Block& b) {
-  for (auto& s : b) CompileStmt(*s);
+void CompileBlock(Block& b, const Proc& p) {
+  for (auto& s : b) CompileStmt(*s, p);
 }
 
 }  // namespace
 
 void Engine::Impl::Compile(Proc& p) {
-  CompileBlock(p.consts);
-  CompileBlock(p.body);
+  CompileBlock(p.consts, p);
+  CompileBlock(p.body, p);
 }
 
 Variant Engine::Impl::CallProc(const Proc& p, const std::vector<ExprP>& args, Frame& caller) {
@@ -1078,7 +1079,7 @@ Flow Engine::Impl::ExecAssignLocal(const Stmt& s, Frame& f) {
       const bool ints = (a.type == VType::Integer || a.type == VType::Long) &&
                         (b.type == VType::Integer || b.type == VType::Long);
       if (ints && !(e.op == Op::Mod && (b.type == VType::Integer ? b.u.i : b.u.l) == 0) &&
-          !(f.proc->readonly[size_t(t.slot)] && !initConst)) {
+          !(s.targetConst && !initConst)) {
         IntegerArith(e.op, a, b, *f.refs[t.slot]);
         errPos = t.pos;
         return Flow::Normal;
@@ -1089,7 +1090,7 @@ Flow Engine::Impl::ExecAssignLocal(const Stmt& s, Frame& f) {
     errPos = t.pos;
     if (v.type == VType::Object) Raise(91);
     if (v.type == VType::Missing) Raise(5);
-    if (f.proc->readonly[size_t(t.slot)] && !initConst) throw NamedFault(501, t.display);
+    if (s.targetConst && !initConst) throw NamedFault(501, t.display);
     *f.refs[t.slot] = std::move(v);
   } catch (const ScriptFault& fault) {
     throw Located{fault, errPos, f.proc->sourceId};
