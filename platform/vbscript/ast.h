@@ -1,6 +1,7 @@
 // Syntax tree of the label-script interpreter (internal to platform/vbscript).
 #pragma once
 
+#include "platform/vbscript/engine.h"
 #include "platform/vbscript/variant.h"
 
 #include <memory>
@@ -38,22 +39,39 @@ enum class Op : uint8_t {
 
 enum class ErrProp : uint8_t { Number, Description, Source, Object };
 
+struct BuiltinInfo;
+
 // How a run-time name was last resolved; valid while gen matches the engine's.
 struct NameCache {
   uint64_t gen = 0;
   uint8_t kind = 0;  // 0 unresolved, see Interp
   int index = -1;
-  const Variant* constant = nullptr;  // a built-in constant's value
+  const Variant* constant = nullptr;     // a built-in constant's value
+  const BuiltinInfo* builtin = nullptr;  // a built-in function
+  Variant* global = nullptr;             // a global variable
 };
 
 struct Expr;
 using ExprP = std::unique_ptr<Expr>;
+struct Frame;
+
+// How a node is evaluated: its value is written into `out`, a temporary of the
+// caller that no variable of the script shares. Chosen for each node once the
+// text is parsed (Compile, in interp.cpp); a node not yet chosen for runs the
+// general evaluator.
+using EvalFn = void (*)(Engine::Impl& im, const Expr& e, Frame& f, Variant& out);
+void EvalGeneral(Engine::Impl& im, const Expr& e, Frame& f, Variant& out);
 
 struct Expr {
+  EvalFn fn = &EvalGeneral;
   EK kind = EK::Const;
   Op op = Op::Add;
   bool literal = false;  // a constant written in the source
   uint8_t errProp = 0;
+  // Set by Compile: the first argument from which on every argument is a
+  // constant or a local (which no evaluation of another argument runs code
+  // for).
+  uint16_t leafTail = UINT16_MAX;
   uint16_t depth = 1;
   Pos pos;
   int slot = -1;
@@ -91,6 +109,10 @@ struct Stmt {
   bool testTop = true;
   bool hasCond = false;
   std::vector<std::pair<ExprP, std::vector<ExprP>>> redims;  // ReDim / Dim a(...)
+  // Set by Compile: an assignment of + - * Mod of two constants or locals to
+  // a local, which whole-number operands compute straight into the target.
+  bool leafArith = false;
+  bool targetConst = false;  // set by Compile: the target is a local Const
 };
 
 struct Proc {

@@ -23,8 +23,11 @@ enum BuiltinId : int {
   bCCur,
 };
 
+BuiltinFn OwnFunction(int id);
+
 const std::unordered_map<std::string, BuiltinInfo>& Builtins() {
-  static const std::unordered_map<std::string, BuiltinInfo> m = {
+  static const std::unordered_map<std::string, BuiltinInfo> m = [] {
+    std::unordered_map<std::string, BuiltinInfo> t = {
       {"left", {bLeft, 2, 2}},
       {"right", {bRight, 2, 2}},
       {"mid", {bMid, 2, 3}},
@@ -109,7 +112,10 @@ const std::unordered_map<std::string, BuiltinInfo>& Builtins() {
       {"createobject", {bCreateObject, 1, 2}},
       {"getobject", {bGetObject, 0, 2}},
       {"filter", {bFilter, 2, 4}},
-  };
+    };
+    for (auto& [name, info] : t) info.fn = OwnFunction(info.id);
+    return t;
+  }();
   return m;
 }
 
@@ -187,12 +193,12 @@ const std::unordered_map<std::string, Variant>& Constants() {
   return m;
 }
 
-bool Given(std::span<const Variant> a, size_t i) { return i < a.size() && !a[i].IsMissing(); }
+bool Given(BuiltinArgs a, size_t i) { return i < a.size() && !a[i].IsMissing(); }
 
 char LowerC(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 char UpperC(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
-int CompareMode(std::span<const Variant> a, size_t i) {
+int CompareMode(BuiltinArgs a, size_t i) {
   if (!Given(a, i)) return 0;
   int32_t m = ToLong(a[i]);
   if (m < 0 || m > 2) Raise(5);
@@ -272,14 +278,14 @@ void DecimalDigits(double x, int decimals, std::string& intPart, std::string& fr
   intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
 }
 
-int TriState(std::span<const Variant> a, size_t i, int deflt) {
+int TriState(BuiltinArgs a, size_t i, int deflt) {
   if (!Given(a, i)) return deflt;
   int32_t v = ToLong(a[i]);
   if (v == -2) return deflt;
   return v != 0 ? 1 : 0;
 }
 
-std::string FormatNumberText(double x, std::span<const Variant> a, size_t first) {
+std::string FormatNumberText(double x, BuiltinArgs a, size_t first) {
   int decimals = Given(a, first) ? ToLong(a[first]) : -1;
   if (decimals == -1) decimals = 2;
   if (decimals < 0 || decimals > 255) Raise(5);
@@ -321,7 +327,7 @@ int DayOfYear(const DateParts& p) {
   return int(DaysFromCivil(p.year, p.month, p.day) - DaysFromCivil(p.year, 1, 1)) + 1;
 }
 
-int FirstDayOfWeek(std::span<const Variant> a, size_t i) {
+int FirstDayOfWeek(BuiltinArgs a, size_t i) {
   if (!Given(a, i)) return 1;
   int32_t v = ToLong(a[i]);
   if (v < 0 || v > 7) Raise(5);
@@ -330,7 +336,35 @@ int FirstDayOfWeek(std::span<const Variant> a, size_t i) {
 
 int WeekdayFrom(int weekday, int fdow) { return ((weekday - fdow + 7) % 7) + 1; }
 
-std::string IntervalOf(const Variant& v) { return ToLowerAscii(ToStr(v)); }
+// The interval argument of DateAdd, DateDiff and DatePart.
+enum class Interval { Year, Quarter, Month, DayOfYear, Day, Weekday, Week, Hour, Minute, Second, None };
+
+Interval IntervalOf(const Variant& v) {
+  const std::string iv = ToLowerAscii(ToStr(v));
+  switch (iv.size()) {
+    case 1:
+      switch (iv[0]) {
+        case 'q': return Interval::Quarter;
+        case 'm': return Interval::Month;
+        case 'y': return Interval::DayOfYear;
+        case 'd': return Interval::Day;
+        case 'w': return Interval::Weekday;
+        case 'h': return Interval::Hour;
+        case 'n': return Interval::Minute;
+        case 's': return Interval::Second;
+        default: break;
+      }
+      break;
+    case 2:
+      if (iv == "ww") return Interval::Week;
+      break;
+    case 4:
+      if (iv == "yyyy") return Interval::Year;
+      break;
+    default: break;
+  }
+  return Interval::None;
+}
 
 double DatePartOnly(double d) { return std::trunc(d); }
 
@@ -364,6 +398,225 @@ int WeekOfYear(const DateParts& p, int fdow, int fwoy) {
   return week;
 }
 
+// ---- built-ins with their own functions ----
+
+// Byte offsets that do not split a double-byte character.
+size_t FloorB(const Engine::Impl& im, const std::string& s, size_t n) {
+  if (!im.anyLeadByte) return std::min(n, s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t step = (im.IsLead((unsigned char)s[i]) && i + 1 < s.size()) ? 2 : 1;
+    if (i + step > n) break;
+    i += step;
+  }
+  return i;
+}
+size_t CeilB(const Engine::Impl& im, const std::string& s, size_t n) {
+  if (!im.anyLeadByte) return std::min(n, s.size());
+  size_t i = 0;
+  while (i < n && i < s.size()) i += (im.IsLead((unsigned char)s[i]) && i + 1 < s.size()) ? 2 : 1;
+  return std::min(i, s.size());
+}
+
+// The text of an argument, read in place when it is one; `tmp` holds the text
+// of any other value.
+const std::string& TextOf(Engine::Impl& im, const Variant& v, std::string& tmp) {
+  if (v.IsString()) return v.s;
+  tmp = im.Str(v);
+  return tmp;
+}
+
+// A text result written into `out`, reusing its buffer.
+void SetText(Variant& out, const char* p, size_t n) { out.SetText(p, n); }
+void SetText(Variant& out, const std::string& s, size_t pos, size_t n) { SetText(out, s.data() + pos, n); }
+
+void FnLeft(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  if (a[0].IsNull()) {
+    out = Variant::Null();
+    return;
+  }
+  std::string tmp;
+  const std::string& s = TextOf(im, a[0], tmp);
+  size_t n = size_t(NonNegative(a[1]));
+  SetText(out, s, 0, FloorB(im, s, n));
+}
+
+void FnRight(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  if (a[0].IsNull()) {
+    out = Variant::Null();
+    return;
+  }
+  std::string tmp;
+  const std::string& s = TextOf(im, a[0], tmp);
+  size_t n = size_t(NonNegative(a[1]));
+  size_t start = n >= s.size() ? 0 : CeilB(im, s, s.size() - n);
+  SetText(out, s, start, s.size() - start);
+}
+
+void FnMid(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  if (a[0].IsNull()) {
+    out = Variant::Null();
+    return;
+  }
+  std::string tmp;
+  const std::string& s = TextOf(im, a[0], tmp);
+  int32_t start = ToLong(a[1]);
+  if (start < 1) Raise(5);
+  size_t b = CeilB(im, s, size_t(start) - 1);
+  if (!Given(a, 2)) {
+    SetText(out, s, b, s.size() - b);
+    return;
+  }
+  size_t len = size_t(NonNegative(a[2]));
+  size_t endWanted = size_t(start) - 1 + std::min(len, s.size());
+  size_t e = FloorB(im, s, std::min(endWanted, s.size()));
+  if (e <= b) {
+    SetText(out, s, 0, 0);
+    return;
+  }
+  SetText(out, s, b, e - b);
+}
+
+void FnLen(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  if (a[0].IsNull()) out = Variant::Null();
+  else if (a[0].IsString()) out.SetLong(int32_t(a[0].s.size()));
+  else out = Variant::Long(int32_t(im.Str(a[0]).size()));
+}
+
+template <bool kLeft, bool kRight>
+void FnTrim(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  if (a[0].IsNull()) {
+    out = Variant::Null();
+    return;
+  }
+  std::string tmp;
+  const std::string& s = TextOf(im, a[0], tmp);
+  size_t b = 0, e = s.size();
+  if (kLeft)
+    while (b < e && s[b] == ' ') ++b;
+  if (kRight)
+    while (e > b && s[e - 1] == ' ') --e;
+  SetText(out, s, b, e - b);
+}
+
+template <bool kUpper>
+void FnCase(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  if (a[0].IsNull()) {
+    out = Variant::Null();
+    return;
+  }
+  std::string tmp;
+  const std::string& s = TextOf(im, a[0], tmp);
+  SetText(out, s, 0, s.size());
+  std::string& r = out.s;
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (im.IsLead((unsigned char)r[i]) && i + 1 < r.size()) {
+      ++i;  // leave both bytes of a double-byte character alone
+      continue;
+    }
+    r[i] = kUpper ? UpperC(r[i]) : LowerC(r[i]);
+  }
+}
+
+void FnString(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  if (a[0].IsNull() || a[1].IsNull()) {
+    out = Variant::Null();
+    return;
+  }
+  size_t n = size_t(NonNegative(a[0]));
+  char unit[2];
+  size_t unitLen = 1;
+  if (a[1].IsString()) {
+    if (a[1].s.empty()) Raise(5);
+    unitLen = CeilB(im, a[1].s, 1);
+    std::memcpy(unit, a[1].s.data(), unitLen);
+  } else {
+    int32_t code = ToLong(a[1]);
+    unit[0] = char(((code % 256) + 256) % 256);
+  }
+  if (n * unitLen > kMaxStringBytes) Raise(14);
+  im.Charge(n * unitLen);
+  SetText(out, "", 0);
+  if (unitLen == 1) {
+    out.s.assign(n, unit[0]);
+    return;
+  }
+  out.s.reserve(n * unitLen);
+  for (size_t i = 0; i < n; ++i) out.s.append(unit, unitLen);
+}
+
+void FnCStr(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  if (a[0].type == VType::Array || a[0].type == VType::Object) Raise(13);
+  if (a[0].IsString()) {
+    SetText(out, a[0].s, 0, a[0].s.size());
+    return;
+  }
+  if (a[0].type == VType::Integer || a[0].type == VType::Long) {
+    const int32_t x = a[0].type == VType::Integer ? a[0].u.i : a[0].u.l;
+    char buf[12];
+    char* end = buf + sizeof buf;
+    char* q = end;
+    uint32_t m = x < 0 ? uint32_t(0) - uint32_t(x) : uint32_t(x);
+    do {
+      *--q = char('0' + m % 10);
+      m /= 10;
+    } while (m);
+    if (x < 0) *--q = '-';
+    SetText(out, q, size_t(end - q));
+    return;
+  }
+  out = Variant::Str(im.Str(a[0]));
+}
+
+void FnCInt(Engine::Impl&, BuiltinArgs a, Variant& out) { out.SetInt(ToInteger(a[0])); }
+void FnCLng(Engine::Impl&, BuiltinArgs a, Variant& out) { out.SetLong(ToLong(a[0])); }
+
+// Year, Month, Day, Hour, Minute, Second.
+template <int DateParts::*kPart>
+void FnDatePart(Engine::Impl&, BuiltinArgs a, Variant& out) {
+  if (a[0].IsNull()) {
+    out = Variant::Null();
+    return;
+  }
+  DateParts p = SplitDate(ToDate(a[0]));
+  out.SetInt(int16_t(p.*kPart));
+}
+
+void FnNow(Engine::Impl& im, BuiltinArgs, Variant& out) { out.SetDate(im.NowSerial()); }
+void FnDate(Engine::Impl& im, BuiltinArgs, Variant& out) { out = Variant::Date(std::floor(im.NowSerial())); }
+void FnTime(Engine::Impl& im, BuiltinArgs, Variant& out) {
+  double now = im.NowSerial();
+  out = Variant::Date(now - std::floor(now));
+}
+
+BuiltinFn OwnFunction(int id) {
+  switch (BuiltinId(id)) {
+    case bLeft: return &FnLeft;
+    case bRight: return &FnRight;
+    case bMid: return &FnMid;
+    case bLen: return &FnLen;
+    case bTrim: return &FnTrim<true, true>;
+    case bLTrim: return &FnTrim<true, false>;
+    case bRTrim: return &FnTrim<false, true>;
+    case bUCase: return &FnCase<true>;
+    case bLCase: return &FnCase<false>;
+    case bString: return &FnString;
+    case bCStr: return &FnCStr;
+    case bCInt: return &FnCInt;
+    case bCLng: return &FnCLng;
+    case bYear: return &FnDatePart<&DateParts::year>;
+    case bMonth: return &FnDatePart<&DateParts::month>;
+    case bDay: return &FnDatePart<&DateParts::day>;
+    case bHour: return &FnDatePart<&DateParts::hour>;
+    case bMinute: return &FnDatePart<&DateParts::minute>;
+    case bSecond: return &FnDatePart<&DateParts::second>;
+    case bNow: return &FnNow;
+    case bDate: return &FnDate;
+    case bTime: return &FnTime;
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 namespace detail {
@@ -382,45 +635,15 @@ const Variant* FindConstant(const std::string& lname) {
 
 }  // namespace detail
 
-Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
-  // Argument counts are checked against the table.
-  {
-    static std::vector<const BuiltinInfo*> byId = [] {
-      std::vector<const BuiltinInfo*> v(200, nullptr);
-      for (auto& [name, info] : Builtins()) v[size_t(info.id)] = &info;
-      return v;
-    }();
-    const BuiltinInfo* info = byId[size_t(id)];
-    int n = int(a.size());
-    if (n < info->minArgs || (info->maxArgs >= 0 && n > info->maxArgs)) Raise(450);
-    for (int i = 0; i < info->minArgs; ++i)
-      if (a[size_t(i)].IsMissing()) Raise(450);
-    // the work of a string function grows with its texts
-    for (const Variant& v : a)
-      if (v.type == VType::String) Charge(v.s.size());
-  }
-
-  // Byte offsets that do not split a double-byte character.
-  auto floorB = [&](const std::string& s, size_t n) {
-    if (!anyLeadByte) return std::min(n, s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-      size_t step = (IsLead((unsigned char)s[i]) && i + 1 < s.size()) ? 2 : 1;
-      if (i + step > n) break;
-      i += step;
-    }
-    return i;
-  };
-  auto ceilB = [&](const std::string& s, size_t n) {
-    if (!anyLeadByte) return std::min(n, s.size());
-    size_t i = 0;
-    while (i < n && i < s.size()) i += (IsLead((unsigned char)s[i]) && i + 1 < s.size()) ? 2 : 1;
-    return std::min(i, s.size());
-  };
+Variant Engine::Impl::BuiltinSwitch(int id, BuiltinArgs a) {
   auto strArg = [&](size_t i) { return Str(a[i]); };
-  // The text of an argument for a function that makes its result from it:
-  // the arguments are the call's own values, so a string one is taken over.
-  auto takeStr = [&](size_t i) { return a[i].IsString() ? std::move(a[i].s) : Str(a[i]); };
+  // The text of an argument read in place when it is one; `tmp` holds the
+  // text of any other value.
+  auto textOf = [&](size_t i, std::string& tmp) -> const std::string& {
+    if (a[i].IsString()) return a[i].s;
+    tmp = Str(a[i]);
+    return tmp;
+  };
   auto checkLen = [&](size_t n) {
     if (n > kMaxStringBytes) Raise(14);
     Charge(n);
@@ -475,36 +698,6 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
 
   switch (BuiltinId(id)) {
     // ---- strings ----
-    case bLeft: {
-      if (a[0].IsNull()) return Variant::Null();
-      std::string s = takeStr(0);
-      size_t n = size_t(NonNegative(a[1]));
-      return Variant::Str(s.substr(0, floorB(s, n)));
-    }
-    case bRight: {
-      if (a[0].IsNull()) return Variant::Null();
-      std::string s = takeStr(0);
-      size_t n = size_t(NonNegative(a[1]));
-      size_t start = n >= s.size() ? 0 : ceilB(s, s.size() - n);
-      return Variant::Str(s.substr(start));
-    }
-    case bMid: {
-      if (a[0].IsNull()) return Variant::Null();
-      std::string s = takeStr(0);
-      int32_t start = ToLong(a[1]);
-      if (start < 1) Raise(5);
-      size_t b = ceilB(s, size_t(start) - 1);
-      if (!Given(a, 2)) return Variant::Str(s.substr(b));
-      size_t len = size_t(NonNegative(a[2]));
-      size_t endWanted = size_t(start) - 1 + std::min(len, s.size());
-      size_t e = floorB(s, std::min(endWanted, s.size()));
-      if (e <= b) return Variant::Str("");
-      return Variant::Str(s.substr(b, e - b));
-    }
-    case bLen:
-      if (a[0].IsNull()) return Variant::Null();
-      if (a[0].IsString()) return Variant::Long(int32_t(a[0].s.size()));
-      return Variant::Long(int32_t(strArg(0).size()));
     case bInStr: {
       // InStr([start,] string1, string2[, compare])
       size_t base = 0;
@@ -545,7 +738,7 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
       if (start < 1 || count < -1) Raise(5);
       int mode = CompareMode(a, 5);
       if (size_t(start) > s.size()) return Variant::Str("");
-      std::string src = s.substr(ceilB(s, size_t(start) - 1));
+      std::string src = s.substr(CeilB(*this, s, size_t(start) - 1));
       if (what.empty() || count == 0) return Variant::Str(src);
       std::string out;
       size_t pos = 0;
@@ -562,48 +755,6 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
       }
       out.append(src, pos, std::string::npos);
       checkLen(out.size());
-      return Variant::Str(std::move(out));
-    }
-    case bTrim:
-    case bLTrim:
-    case bRTrim: {
-      if (a[0].IsNull()) return Variant::Null();
-      std::string s = takeStr(0);
-      size_t b = 0, e = s.size();
-      if (id != bRTrim)
-        while (b < e && s[b] == ' ') ++b;
-      if (id != bLTrim)
-        while (e > b && s[e - 1] == ' ') --e;
-      return Variant::Str(s.substr(b, e - b));
-    }
-    case bUCase:
-    case bLCase: {
-      if (a[0].IsNull()) return Variant::Null();
-      std::string s = takeStr(0);
-      for (size_t i = 0; i < s.size(); ++i) {
-        if (IsLead((unsigned char)s[i]) && i + 1 < s.size()) {
-          ++i;  // leave both bytes of a double-byte character alone
-          continue;
-        }
-        s[i] = id == bUCase ? UpperC(s[i]) : LowerC(s[i]);
-      }
-      return Variant::Str(std::move(s));
-    }
-    case bString: {
-      if (a[0].IsNull() || a[1].IsNull()) return Variant::Null();
-      size_t n = size_t(NonNegative(a[0]));
-      std::string unit;
-      if (a[1].IsString()) {
-        if (a[1].s.empty()) Raise(5);
-        unit = a[1].s.substr(0, ceilB(a[1].s, 1));
-      } else {
-        int32_t code = ToLong(a[1]);
-        unit = std::string(1, char(((code % 256) + 256) % 256));
-      }
-      checkLen(n * unit.size());
-      std::string out;
-      out.reserve(n * unit.size());
-      for (size_t i = 0; i < n; ++i) out += unit;
       return Variant::Str(std::move(out));
     }
     case bSpace: {
@@ -631,7 +782,8 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
     }
     case bSplit: {
       if (a[0].IsNull()) return Variant::Null();
-      std::string s = takeStr(0);
+      std::string sTmp;
+      const std::string& s = textOf(0, sTmp);
       std::string delim = Given(a, 1) ? strArg(1) : std::string(" ");
       int32_t count = Given(a, 2) ? ToLong(a[2]) : -1;
       if (count < -1) Raise(5);
@@ -682,10 +834,13 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
       return MakeArray(std::move(items));
     }
     case bArray: {
-      for (auto& v : a)
-        if (v.IsMissing()) Raise(450);
+      for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].IsMissing()) Raise(450);
       Charge(a.size() * 4);
-      Variant r = MakeArray(std::vector<Variant>(a.begin(), a.end()));
+      std::vector<Variant> items;
+      items.reserve(a.size());
+      for (size_t i = 0; i < a.size(); ++i) items.push_back(a[i]);
+      Variant r = MakeArray(std::move(items));
       for (auto& v : r.arr->data) NoteArrayElement(*r.arr, v);
       return r;
     }
@@ -699,7 +854,8 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
     }
     case bAsc: {
       if (a[0].IsNull()) Raise(94);
-      std::string s = takeStr(0);
+      std::string sTmp;
+      const std::string& s = textOf(0, sTmp);
       if (s.empty()) Raise(5);
       unsigned char b0 = (unsigned char)s[0];
       if (IsLead(b0) && s.size() >= 2)
@@ -731,12 +887,6 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
       return Variant::Str(buf);
     }
     // ---- conversions ----
-    case bCStr:
-      if (a[0].type == VType::Array || a[0].type == VType::Object) Raise(13);
-      if (a[0].IsString()) return std::move(a[0]);
-      return Variant::Str(Str(a[0]));
-    case bCInt: return Variant::Int(ToInteger(a[0]));
-    case bCLng: return Variant::Long(ToLong(a[0]));
     case bCDbl: return Variant::Double(ToDouble(a[0]));
     case bCSng: {
       double d = ToDouble(a[0]);
@@ -898,24 +1048,6 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
       double now = NowSerial();
       return Variant::Single(float((now - std::floor(now)) * 86400.0));
     }
-    case bNow: return Variant::Date(NowSerial());
-    case bDate: return Variant::Date(std::floor(NowSerial()));
-    case bTime: {
-      double now = NowSerial();
-      return Variant::Date(now - std::floor(now));
-    }
-    case bYear:
-    case bMonth:
-    case bDay:
-    case bHour:
-    case bMinute:
-    case bSecond: {
-      if (a[0].IsNull()) return Variant::Null();
-      DateParts p = SplitDate(ToDate(a[0]));
-      int v = id == bYear ? p.year : id == bMonth ? p.month : id == bDay ? p.day : id == bHour ? p.hour
-              : id == bMinute ? p.minute : p.second;
-      return Variant::Int(int16_t(v));
-    }
     case bWeekday: {
       if (a[0].IsNull()) return Variant::Null();
       DateParts p = SplitDate(ToDate(a[0]));
@@ -962,14 +1094,14 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
       return Variant::Str(s);
     }
     case bDateAdd: {
-      std::string iv = IntervalOf(a[0]);
+      const Interval iv = IntervalOf(a[0]);
       if (a[1].IsNull() || a[2].IsNull()) Raise(94);
       double n = std::trunc(ToDouble(a[1]));
       double d = ToDate(a[2]);
       if (std::fabs(n) > 4e6 * 86400.0) Raise(5);
       double r;
-      if (iv == "yyyy" || iv == "q" || iv == "m") {
-        int64_t months = int64_t(n) * (iv == "yyyy" ? 12 : iv == "q" ? 3 : 1);
+      if (iv == Interval::Year || iv == Interval::Quarter || iv == Interval::Month) {
+        int64_t months = int64_t(n) * (iv == Interval::Year ? 12 : iv == Interval::Quarter ? 3 : 1);
         if (std::llabs(months) > 240000) Raise(5);
         DateParts p = SplitDate(d);
         int64_t total = int64_t(p.year) * 12 + (p.month - 1) + months;
@@ -983,11 +1115,11 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
         r = MakeDate(int(y), m, day, p.hour, p.minute, p.second);
       } else {
         int64_t secs;
-        if (iv == "y" || iv == "d" || iv == "w") secs = int64_t(n) * 86400;
-        else if (iv == "ww") secs = int64_t(n) * 7 * 86400;
-        else if (iv == "h") secs = int64_t(n) * 3600;
-        else if (iv == "n") secs = int64_t(n) * 60;
-        else if (iv == "s") secs = int64_t(n);
+        if (iv == Interval::DayOfYear || iv == Interval::Day || iv == Interval::Weekday) secs = int64_t(n) * 86400;
+        else if (iv == Interval::Week) secs = int64_t(n) * 7 * 86400;
+        else if (iv == Interval::Hour) secs = int64_t(n) * 3600;
+        else if (iv == Interval::Minute) secs = int64_t(n) * 60;
+        else if (iv == Interval::Second) secs = int64_t(n);
         else Raise(5);
         r = SerialFromSeconds(SerialSeconds(d) + secs);
       }
@@ -995,7 +1127,7 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
       return Variant::Date(r);
     }
     case bDateDiff: {
-      std::string iv = IntervalOf(a[0]);
+      const Interval iv = IntervalOf(a[0]);
       if (a[1].IsNull() || a[2].IsNull()) return Variant::Null();
       double d1 = ToDate(a[1]), d2 = ToDate(a[2]);
       int fdow = FirstDayOfWeek(a, 3);
@@ -1003,24 +1135,24 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
       int64_t day1 = int64_t(DaysFromCivil(p1.year, p1.month, p1.day));
       int64_t day2 = int64_t(DaysFromCivil(p2.year, p2.month, p2.day));
       int64_t r;
-      if (iv == "yyyy") r = p2.year - p1.year;
-      else if (iv == "q") r = (int64_t(p2.year) * 4 + (p2.month - 1) / 3) - (int64_t(p1.year) * 4 + (p1.month - 1) / 3);
-      else if (iv == "m") r = (int64_t(p2.year) * 12 + p2.month) - (int64_t(p1.year) * 12 + p1.month);
-      else if (iv == "y" || iv == "d") r = day2 - day1;
-      else if (iv == "w") r = (day2 - day1) / 7;
-      else if (iv == "ww") {
+      if (iv == Interval::Year) r = p2.year - p1.year;
+      else if (iv == Interval::Quarter) r = (int64_t(p2.year) * 4 + (p2.month - 1) / 3) - (int64_t(p1.year) * 4 + (p1.month - 1) / 3);
+      else if (iv == Interval::Month) r = (int64_t(p2.year) * 12 + p2.month) - (int64_t(p1.year) * 12 + p1.month);
+      else if (iv == Interval::DayOfYear || iv == Interval::Day) r = day2 - day1;
+      else if (iv == Interval::Weekday) r = (day2 - day1) / 7;
+      else if (iv == Interval::Week) {
         // count of first-days-of-week crossed
         auto weekStart = [&](int64_t day, int weekday) { return day - (WeekdayFrom(weekday, fdow) - 1); };
         int64_t w1 = weekStart(day1, p1.weekday), w2 = weekStart(day2, p2.weekday);
         r = (w2 - w1) / 7;
-      } else if (iv == "h") r = (day2 * 24 + p2.hour) - (day1 * 24 + p1.hour);
-      else if (iv == "n") r = (day2 * 1440 + p2.hour * 60 + p2.minute) - (day1 * 1440 + p1.hour * 60 + p1.minute);
-      else if (iv == "s") r = SerialSeconds(d2) - SerialSeconds(d1);
+      } else if (iv == Interval::Hour) r = (day2 * 24 + p2.hour) - (day1 * 24 + p1.hour);
+      else if (iv == Interval::Minute) r = (day2 * 1440 + p2.hour * 60 + p2.minute) - (day1 * 1440 + p1.hour * 60 + p1.minute);
+      else if (iv == Interval::Second) r = SerialSeconds(d2) - SerialSeconds(d1);
       else Raise(5);
       return Variant::FromInt64(r).type == VType::Double ? Variant::Double(double(r)) : Variant::Long(int32_t(r));
     }
     case bDatePart: {
-      std::string iv = IntervalOf(a[0]);
+      const Interval iv = IntervalOf(a[0]);
       if (a[1].IsNull()) return Variant::Null();
       DateParts p = SplitDate(ToDate(a[1]));
       int fdow = FirstDayOfWeek(a, 2);
@@ -1028,16 +1160,16 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
       if (fwoy < 0 || fwoy > 3) Raise(5);
       if (fwoy == 0) fwoy = 1;
       int r;
-      if (iv == "yyyy") r = p.year;
-      else if (iv == "q") r = (p.month - 1) / 3 + 1;
-      else if (iv == "m") r = p.month;
-      else if (iv == "y") r = DayOfYear(p);
-      else if (iv == "d") r = p.day;
-      else if (iv == "w") r = WeekdayFrom(p.weekday, fdow);
-      else if (iv == "ww") r = WeekOfYear(p, fdow, fwoy);
-      else if (iv == "h") r = p.hour;
-      else if (iv == "n") r = p.minute;
-      else if (iv == "s") r = p.second;
+      if (iv == Interval::Year) r = p.year;
+      else if (iv == Interval::Quarter) r = (p.month - 1) / 3 + 1;
+      else if (iv == Interval::Month) r = p.month;
+      else if (iv == Interval::DayOfYear) r = DayOfYear(p);
+      else if (iv == Interval::Day) r = p.day;
+      else if (iv == Interval::Weekday) r = WeekdayFrom(p.weekday, fdow);
+      else if (iv == Interval::Week) r = WeekOfYear(p, fdow, fwoy);
+      else if (iv == Interval::Hour) r = p.hour;
+      else if (iv == Interval::Minute) r = p.minute;
+      else if (iv == Interval::Second) r = p.second;
       else Raise(5);
       return Variant::Int(int16_t(r));
     }
@@ -1080,6 +1212,7 @@ Variant Engine::Impl::CallBuiltin(int id, std::span<Variant> a) {
     // ---- no objects ----
     case bCreateObject:
     case bGetObject: Raise(429);
+    default: break;  // the built-ins with their own functions
   }
   Raise(5);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <new>
+#include <optional>
 
 namespace mx::vbs {
 
@@ -148,6 +149,7 @@ ScriptError Engine::Impl::MakeError(const Located& l, bool compile) const {
 }
 
 void Engine::Impl::BeginRun() {
+  retiredProcs.clear();  // nothing runs any more
   earlierSteps += steps;
   steps = 0;
   budget = engine.limits_.stepBudget;
@@ -166,12 +168,14 @@ void Engine::Impl::ResolveName(const Expr& e) {
   if (g != globalIndex.end()) {
     c.kind = kNkGlobal;
     c.index = g->second;
+    c.global = &globals[size_t(g->second)].v;
   } else if (auto p = procIndex.find(e.name); p != procIndex.end()) {
     c.kind = kNkProc;
     c.index = p->second;
   } else if (const BuiltinInfo* b = FindBuiltin(e.name)) {
     c.kind = kNkBuiltin;
     c.index = b->id;
+    c.builtin = b;
   } else if (const Variant* k = FindConstant(e.name)) {
     c.kind = kNkConst;
     c.constant = k;
@@ -241,7 +245,7 @@ bool Engine::Impl::Truth(const Expr& e, Frame& f) {
   return ToBool(v);
 }
 
-Variant Engine::Impl::Eval(const Expr& e, Frame& f) {
+Variant Engine::Impl::EvalNode(const Expr& e, Frame& f) {
   switch (e.kind) {
     case EK::Const: return e.value;
     case EK::Local: return Charged(*f.refs[e.slot]);
@@ -306,31 +310,25 @@ Variant Engine::Impl::Eval(const Expr& e, Frame& f) {
 
 // Whether evaluating e can run script code or change a variable: a constant,
 // a local or a global variable cannot.
-bool Engine::Impl::Inert(const Expr& e) {
-  switch (e.kind) {
-    case EK::Const:
-    case EK::Local: return true;
-    case EK::Name:
-      Resolve(e);
-      return e.cache.kind == kNkGlobal || e.cache.kind == kNkConst;
-    default: return false;
-  }
+bool Engine::Impl::InertName(const Expr& e) {
+  Resolve(e);
+  return e.cache.kind == kNkGlobal || e.cache.kind == kNkConst;
 }
 
 // The value of e, read in place where e is a constant or names a variable;
 // `tmp` holds any other value.
-const Variant& Engine::Impl::ValueOf(const Expr& e, Frame& f, Variant& tmp) {
+const Variant& Engine::Impl::ValueOfNode(const Expr& e, Frame& f, Variant& tmp) {
   switch (e.kind) {
     case EK::Const: return e.value;
     case EK::Local: return Charged(*f.refs[e.slot]);
     case EK::Name:
       Resolve(e);
-      if (e.cache.kind == kNkGlobal) return Charged(globals[size_t(e.cache.index)].v);
+      if (e.cache.kind == kNkGlobal) return Charged(*e.cache.global);
       if (e.cache.kind == kNkConst) return *e.cache.constant;
       break;
     default: break;
   }
-  tmp = Eval(e, f);
+  e.fn(*this, e, f, tmp);
   return tmp;
 }
 
@@ -339,7 +337,7 @@ namespace {
 // Add, Sub, Mul and Mod of Integer and Long operands, giving what the
 // operators give (Integer when both are and it fits, else Long, else Double)
 // without their general type dispatch. False for other operands or operators.
-inline bool IntegerArith(Op op, const Variant& a, const Variant& b, Variant& out) {
+__attribute__((always_inline)) inline bool IntegerArith(Op op, const Variant& a, const Variant& b, Variant& out) {
   if ((a.type != VType::Integer && a.type != VType::Long) || (b.type != VType::Integer && b.type != VType::Long))
     return false;
   const int64_t x = a.type == VType::Integer ? a.u.i : a.u.l;
@@ -356,11 +354,11 @@ inline bool IntegerArith(Op op, const Variant& a, const Variant& b, Variant& out
     default: return false;
   }
   if (a.type == VType::Integer && b.type == VType::Integer && z >= INT16_MIN && z <= INT16_MAX)
-    out = Variant::Int(int16_t(z));
+    out.SetInt(int16_t(z));
   else if (z >= INT32_MIN && z <= INT32_MAX)
-    out = Variant::Long(int32_t(z));
+    out.SetLong(int32_t(z));
   else
-    out = Variant::Double(double(z));
+    out.SetDouble(double(z));
   return true;
 }
 
@@ -371,9 +369,13 @@ Variant Engine::Impl::EvalBinary(const Expr& e, Frame& f) {
   // operators. The left one is read in place only when the right one cannot
   // change it.
   Variant ta, tb;
-  const Variant& a = Inert(*e.b) ? ValueOf(*e.a, f, ta) : (ta = Eval(*e.a, f), ta);
+  const Variant& a = Inert(*e.b) ? ValueOf(*e.a, f, ta) : (e.a->fn(*this, *e.a, f, ta), ta);
   const Variant& b = ValueOf(*e.b, f, tb);
   errPos = e.pos;
+  return BinaryOp(e, a, b, ta);
+}
+
+Variant Engine::Impl::BinaryOp(const Expr& e, const Variant& a, const Variant& b, Variant& ta) {
   {
     Variant r;
     if (IntegerArith(e.op, a, b, r)) return r;
@@ -461,36 +463,16 @@ Variant Engine::Impl::EvalCall(const Expr& e, Frame& f) {
     switch (e.cache.kind) {
       case kNkGlobal: var = &globals[size_t(e.cache.index)].v; break;
       case kNkProc: {
-        std::shared_ptr<Proc> keep = procs[size_t(e.cache.index)];
+        // A procedure replaced while it runs stays alive (retiredProcs).
+        const Proc& proc = *procs[size_t(e.cache.index)];
         errPos = e.pos;
-        Variant r = CallProc(*keep, e.args, f);
+        Variant r = CallProc(proc, e.args, f);
         return r;
       }
       case kNkBuiltin: {
-        // The arguments of a built-in live on the stack when there are few.
-        constexpr size_t kInline = 4;
-        if (e.args.size() <= kInline) {
-          alignas(Variant) unsigned char raw[kInline * sizeof(Variant)];
-          Variant* args = reinterpret_cast<Variant*>(raw);
-          struct Built {
-            Variant* p;
-            size_t n = 0;
-            ~Built() {
-              for (size_t i = 0; i < n; ++i) p[i].~Variant();
-            }
-          } built{args};
-          for (auto& a : e.args) {
-            new (args + built.n) Variant(Eval(*a, f));
-            ++built.n;
-          }
-          errPos = e.pos;
-          return CallBuiltin(e.cache.index, std::span<Variant>(args, built.n));
-        }
-        Scratch sc(*this);
-        auto& args = sc.vals();
-        for (auto& a : e.args) args.push_back(Eval(*a, f));
-        errPos = e.pos;
-        return CallBuiltin(e.cache.index, args);
+        Variant r;
+        CallBuiltinNode(e, f, r);
+        return r;
       }
       case kNkConst:
         errPos = e.pos;
@@ -513,6 +495,421 @@ Variant Engine::Impl::EvalCall(const Expr& e, Frame& f) {
   errPos = e.pos;
   // The element is read from the variable as it is after the indices ran.
   return *ArrayElement(*var, idx.data(), idx.size(), false);
+}
+
+// The arguments of a built-in are read where they are (a variable, a constant)
+// when no later argument can change them, and evaluated into temporaries
+// otherwise; they stay on the stack when there are few.
+void Engine::Impl::CallBuiltinNode(const Expr& e, Frame& f, Variant& out) {
+  const size_t n = e.args.size();
+  constexpr size_t kInline = 4;
+  if (n <= kInline) {
+    const Variant* ptrs[kInline];
+    // Temporaries are made only for the arguments that need one.
+    alignas(Variant) unsigned char raw[kInline * sizeof(Variant)];
+    Variant* tmp = reinterpret_cast<Variant*>(raw);
+    struct Made {
+      Variant* p;
+      size_t n = 0;
+      ~Made() {
+        for (size_t i = 0; i < n; ++i) p[i].~Variant();
+      }
+    } made{tmp};
+    for (size_t i = 0; i < n; ++i) {
+      const Expr& x = *e.args[i];
+      // Read in place only when no later argument can change it.
+      bool inPlace = true;
+      if (i + 1 < e.leafTail)
+        for (size_t j = i + 1; j < n && inPlace; ++j) inPlace = Inert(*e.args[j]);
+      if (inPlace) {
+        if (const Variant* p = Place(x, f)) {
+          ptrs[i] = p;
+          continue;
+        }
+      }
+      Variant* t = new (tmp + made.n) Variant();
+      ++made.n;
+      if (inPlace) {
+        ptrs[i] = &ValueOfNode(x, f, *t);
+      } else {
+        x.fn(*this, x, f, *t);
+        ptrs[i] = t;
+      }
+    }
+    errPos = e.pos;
+    CallBuiltin(*e.cache.builtin, BuiltinArgs{ptrs, n}, out);
+    return;
+  }
+  Scratch sc(*this);
+  auto& vals = sc.vals();
+  auto& ptrs = sc.ptrs();
+  vals.reserve(n);
+  for (auto& a : e.args) vals.push_back(Eval(*a, f));
+  for (Variant& v : vals) ptrs.push_back(&v);
+  errPos = e.pos;
+  CallBuiltin(*e.cache.builtin, BuiltinArgs{ptrs.data(), n}, out);
+}
+
+// ---- evaluation of compiled nodes ----
+
+void detail::EvalGeneral(Engine::Impl& im, const Expr& e, Frame& f, Variant& out) { out = im.EvalNode(e, f); }
+
+namespace {
+
+using Impl = Engine::Impl;
+
+void EvConst(Impl&, const Expr& e, Frame&, Variant& out) { out = e.value; }
+
+void EvLocal(Impl& im, const Expr& e, Frame& f, Variant& out) { out = im.Charged(*f.refs[e.slot]); }
+
+void EvParen(Impl& im, const Expr& e, Frame& f, Variant& out) { e.a->fn(im, *e.a, f, out); }
+
+void EvName(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  im.Resolve(e);
+  switch (e.cache.kind) {
+    case kNkGlobal: out = im.Charged(*e.cache.global); return;
+    case kNkConst: out = *e.cache.constant; return;
+    case kNkBuiltin:
+      im.errPos = e.pos;
+      im.CallBuiltin(*e.cache.builtin, BuiltinArgs{nullptr, 0}, out);
+      return;
+    default: out = im.EvalNode(e, f); return;
+  }
+}
+
+void EvCall(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  if (e.slot < 0) {
+    im.Resolve(e);
+    if (e.cache.kind == kNkBuiltin) {
+      im.CallBuiltinNode(e, f, out);
+      return;
+    }
+  }
+  out = im.EvalCall(e, f);
+}
+
+// A call by name with N arguments (no local array of that name): a built-in
+// evaluates its arguments here, in place where it can.
+template <size_t N>
+void EvCallN(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  im.Resolve(e);
+  if (e.cache.kind != kNkBuiltin) {
+    out = im.EvalCall(e, f);
+    return;
+  }
+  constexpr size_t kRoom = N > 0 ? N : 1;
+  const Variant* ptrs[kRoom];
+  alignas(Variant) unsigned char raw[kRoom * sizeof(Variant)];
+  Variant* tmp = reinterpret_cast<Variant*>(raw);
+  struct Made {
+    Variant* p;
+    size_t n = 0;
+    ~Made() {
+      for (size_t i = 0; i < n; ++i) p[i].~Variant();
+    }
+  } made{tmp};
+  for (size_t i = 0; i < N; ++i) {
+    const Expr& x = *e.args[i];
+    // Read in place only when no later argument can change it.
+    bool inPlace = true;
+    if (i + 1 < e.leafTail)
+      for (size_t j = i + 1; j < N && inPlace; ++j) inPlace = im.Inert(*e.args[j]);
+    if (inPlace) {
+      if (const Variant* p = im.Place(x, f)) {
+        ptrs[i] = p;
+        continue;
+      }
+    }
+    Variant* t = new (tmp + made.n) Variant();
+    ++made.n;
+    if (inPlace) {
+      ptrs[i] = &im.ValueOfOther(x, f, *t);
+    } else {
+      x.fn(im, x, f, *t);
+      ptrs[i] = t;
+    }
+  }
+  im.errPos = e.pos;
+  im.CallBuiltin(*e.cache.builtin, BuiltinArgs{ptrs, N}, out);
+}
+
+// A call by name with N arguments that are all constants or locals: a
+// built-in reads every one in place.
+template <size_t N>
+void EvCallLeaves(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  im.Resolve(e);
+  if (e.cache.kind != kNkBuiltin) {
+    out = im.EvalCall(e, f);
+    return;
+  }
+  const Variant* ptrs[N];
+  for (size_t i = 0; i < N; ++i) ptrs[i] = im.Place(*e.args[i], f);
+  im.errPos = e.pos;
+  im.CallBuiltin(*e.cache.builtin, BuiltinArgs{ptrs, N}, out);
+}
+
+void EvBinary(Impl& im, const Expr& e, Frame& f, Variant& out) { out = im.EvalBinary(e, f); }
+
+// The operands of a binary operator, evaluated left to right. The left one is
+// read in place when it is a constant of the text, or a variable that the
+// right one cannot change; else it is evaluated into `out`; the right one is read in place
+// or evaluated into `tb`. `a` may thus be `out` itself: an operator reads its
+// operands before it writes its result.
+struct Operands {
+  const Variant* a;
+  const Variant* b;
+};
+__attribute__((always_inline)) inline Operands EvalOperands(Impl& im, const Expr& e, Frame& f, Variant& out,
+                                                           std::optional<Variant>& tb) {
+  const Expr& ea = *e.a;
+  const Expr& eb = *e.b;
+  const Variant* pa;
+  if (ea.kind == EK::Const || eb.kind == EK::Local || eb.kind == EK::Const || im.Inert(eb)) {
+    pa = im.Place(ea, f);
+    if (!pa) pa = &im.ValueOfOther(ea, f, out);
+  } else {
+    ea.fn(im, ea, f, out);
+    pa = &out;
+  }
+  const Variant* pb = im.Place(eb, f);
+  if (!pb) pb = &im.ValueOfOther(eb, f, tb.emplace());
+  return {pa, pb};
+}
+
+// The general operator for operands where `a` may be `out`.
+void GeneralBinary(Impl& im, const Expr& e, const Variant& a, const Variant& b, Variant& out) {
+  if (&a == &out) {
+    Variant ta = std::move(out);
+    out = im.BinaryOp(e, ta, b, ta);
+  } else {
+    Variant ta;
+    out = im.BinaryOp(e, a, b, ta);
+  }
+}
+
+// Add, Sub, Mul, Mod: Integer and Long operands without the general dispatch.
+template <Op kOp>
+void EvArith(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  std::optional<Variant> tb;
+  const Operands o = EvalOperands(im, e, f, out, tb);
+  im.errPos = e.pos;
+  if (IntegerArith(kOp, *o.a, *o.b, out)) return;
+  GeneralBinary(im, e, *o.a, *o.b, out);
+}
+
+// Add, Sub, Mul, Mod of two constants or locals, read in place.
+template <Op kOp, bool kLocalA, bool kLocalB>
+void EvArithLeaves(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  const Variant& a = kLocalA ? *f.refs[e.a->slot] : e.a->value;
+  const Variant& b = kLocalB ? *f.refs[e.b->slot] : e.b->value;
+  if (a.type != VType::String && b.type != VType::String) {
+    im.errPos = e.pos;
+    if (IntegerArith(kOp, a, b, out)) return;
+  } else {
+    if (kLocalA) im.Charged(a);
+    if (kLocalB) im.Charged(b);
+    im.errPos = e.pos;
+  }
+  GeneralBinary(im, e, a, b, out);
+}
+
+// Comparisons; two Integer or Long operands compare without the general dispatch.
+template <Op kOp>
+void EvCompare(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  std::optional<Variant> tb;
+  const Operands o = EvalOperands(im, e, f, out, tb);
+  const Variant& a = *o.a;
+  const Variant& b = *o.b;
+  im.errPos = e.pos;
+  int c;
+  if ((a.type == VType::Integer || a.type == VType::Long) && (b.type == VType::Integer || b.type == VType::Long)) {
+    const int32_t x = a.type == VType::Integer ? a.u.i : a.u.l;
+    const int32_t y = b.type == VType::Integer ? b.u.i : b.u.l;
+    c = x < y ? -1 : x > y ? 1 : 0;
+  } else {
+    if (a.IsString() || b.IsString()) im.Charge(a.s.size() + b.s.size());
+    c = Compare(a, b, e.a->literal, e.b->literal);
+    if (c == 2) {
+      out = Variant::Null();
+      return;
+    }
+  }
+  bool r;
+  switch (kOp) {
+    case Op::Eq: r = c == 0; break;
+    case Op::Ne: r = c != 0; break;
+    case Op::Lt: r = c < 0; break;
+    case Op::Gt: r = c > 0; break;
+    case Op::Le: r = c <= 0; break;
+    default: r = c >= 0; break;
+  }
+  out.SetBool(r);
+}
+
+// The text an operand of & gives without the general conversion: a text, a
+// whole number, Empty or Null (""); false for other values.
+struct Piece {
+  const char* p = "";
+  size_t n = 0;
+  char buf[12];
+};
+inline bool PieceOf(const Variant& v, Piece& pc) {
+  switch (v.type) {
+    case VType::String:
+      pc.p = v.s.data();
+      pc.n = v.s.size();
+      return true;
+    case VType::Integer:
+    case VType::Long: {
+      const int32_t x = v.type == VType::Integer ? v.u.i : v.u.l;
+      char* end = pc.buf + sizeof pc.buf;
+      char* q = end;
+      uint32_t m = x < 0 ? uint32_t(0) - uint32_t(x) : uint32_t(x);
+      do {
+        *--q = char('0' + m % 10);
+        m /= 10;
+      } while (m);
+      if (x < 0) *--q = '-';
+      pc.p = q;
+      pc.n = size_t(end - q);
+      return true;
+    }
+    case VType::Empty:
+    case VType::Null: return true;
+    default: return false;
+  }
+}
+
+// a & b. The left operand is evaluated into `out` (or read in place), and a
+// text there is extended in place, so a chain of & copies each piece once.
+void EvConcat(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  std::optional<Variant> tb;
+  const Operands o = EvalOperands(im, e, f, out, tb);
+  const Variant& a = *o.a;
+  const Variant& b = *o.b;
+  im.errPos = e.pos;
+  Piece pa, pb;
+  if (!(a.IsNull() && b.IsNull()) && PieceOf(a, pa) && PieceOf(b, pb)) {
+    if (pa.n + pb.n > kMaxStringBytes) Raise(14);
+    if (&a == &out && a.IsString()) {
+      out.s.append(pb.p, pb.n);
+    } else {
+      // pa is a text elsewhere or the digits in pa.buf: out can be rebuilt.
+      out.type = VType::String;
+      out.u = decltype(out.u){};
+      if (out.arr) out.arr.reset();
+      if (pa.n + pb.n > out.s.capacity()) out.s.reserve(pa.n + pb.n);
+      out.s.assign(pa.p, pa.n);
+      out.s.append(pb.p, pb.n);
+    }
+    im.Charge(out.s.size());
+    return;
+  }
+  GeneralBinary(im, e, a, b, out);
+}
+
+template <Op kOp>
+EvalFn ArithLeavesFor(bool localA, bool localB) {
+  if (localA) return localB ? &EvArithLeaves<kOp, true, true> : &EvArithLeaves<kOp, true, false>;
+  return localB ? &EvArithLeaves<kOp, false, true> : &EvArithLeaves<kOp, false, false>;
+}
+EvalFn ArithLeavesFor(Op op, bool localA, bool localB) {
+  switch (op) {
+    case Op::Add: return ArithLeavesFor<Op::Add>(localA, localB);
+    case Op::Sub: return ArithLeavesFor<Op::Sub>(localA, localB);
+    case Op::Mul: return ArithLeavesFor<Op::Mul>(localA, localB);
+    default: return ArithLeavesFor<Op::Mod>(localA, localB);
+  }
+}
+
+void CompileExpr(Expr& e) {
+  if (e.a) CompileExpr(*e.a);
+  if (e.b) CompileExpr(*e.b);
+  for (auto& x : e.args) CompileExpr(*x);
+  e.leafTail = uint16_t(e.args.size());
+  while (e.leafTail > 0 && (e.args[e.leafTail - 1]->kind == EK::Local || e.args[e.leafTail - 1]->kind == EK::Const))
+    --e.leafTail;
+  switch (e.kind) {
+    case EK::Const: e.fn = &EvConst; break;
+    case EK::Local: e.fn = &EvLocal; break;
+    case EK::Paren: e.fn = &EvParen; break;
+    case EK::Name: e.fn = &EvName; break;
+    case EK::Call:
+      switch (e.slot >= 0 ? size_t(99) : e.args.size()) {
+        case 1: e.fn = e.leafTail == 0 ? &EvCallLeaves<1> : &EvCallN<1>; break;
+        case 2: e.fn = e.leafTail == 0 ? &EvCallLeaves<2> : &EvCallN<2>; break;
+        case 3: e.fn = e.leafTail == 0 ? &EvCallLeaves<3> : &EvCallN<3>; break;
+        default: e.fn = &EvCall; break;
+      }
+      break;
+    case EK::Binary:
+      if ((e.a->kind == EK::Local || e.a->kind == EK::Const) && (e.b->kind == EK::Local || e.b->kind == EK::Const) &&
+          (e.op == Op::Add || e.op == Op::Sub || e.op == Op::Mul || e.op == Op::Mod)) {
+        e.fn = ArithLeavesFor(e.op, e.a->kind == EK::Local, e.b->kind == EK::Local);
+        break;
+      }
+      switch (e.op) {
+        case Op::Add: e.fn = &EvArith<Op::Add>; break;
+        case Op::Sub: e.fn = &EvArith<Op::Sub>; break;
+        case Op::Mul: e.fn = &EvArith<Op::Mul>; break;
+        case Op::Mod: e.fn = &EvArith<Op::Mod>; break;
+        case Op::Concat: e.fn = &EvConcat; break;
+        case Op::Eq: e.fn = &EvCompare<Op::Eq>; break;
+        case Op::Ne: e.fn = &EvCompare<Op::Ne>; break;
+        case Op::Lt: e.fn = &EvCompare<Op::Lt>; break;
+        case Op::Gt: e.fn = &EvCompare<Op::Gt>; break;
+        case Op::Le: e.fn = &EvCompare<Op::Le>; break;
+        case Op::Ge: e.fn = &EvCompare<Op::Ge>; break;
+        default: e.fn = &EvBinary; break;
+      }
+      break;
+    default: e.fn = &EvalGeneral; break;
+  }
+}
+
+void CompileExprP(ExprP& e) {
+  if (e) CompileExpr(*e);
+}
+
+void CompileBlock(Block& b, const Proc& p);
+
+bool IsLeaf(const Expr& e) { return e.kind == EK::Local || e.kind == EK::Const; }
+
+void CompileStmt(Stmt& s, const Proc& p) {
+  s.targetConst = s.target && s.target->kind == EK::Local && p.readonly[size_t(s.target->slot)];
+  s.leafArith = s.kind == SK::Assign && s.target && s.target->kind == EK::Local && s.value &&
+                s.value->kind == EK::Binary && IsLeaf(*s.value->a) && IsLeaf(*s.value->b) &&
+                (s.value->op == Op::Add || s.value->op == Op::Sub || s.value->op == Op::Mul || s.value->op == Op::Mod);
+  CompileExprP(s.target);
+  CompileExprP(s.value);
+  CompileExprP(s.value2);
+  CompileExprP(s.value3);
+  for (auto& x : s.exprs) CompileExprP(x);
+  for (auto& arm : s.arms) {
+    CompileExprP(arm.first);
+    CompileBlock(arm.second, p);
+  }
+  for (auto& c : s.cases) {
+    for (auto& x : c.first) CompileExprP(x);
+    CompileBlock(c.second, p);
+  }
+  CompileBlock(s.body, p);
+  CompileBlock(s.elseBody, p);
+  for (auto& rd : s.redims) {
+    CompileExprP(rd.first);
+    for (auto& x : rd.second) CompileExprP(x);
+  }
+}
+
+void CompileBlock(Block& b, const Proc& p) {
+  for (auto& s : b) CompileStmt(*s, p);
+}
+
+}  // namespace
+
+void Engine::Impl::Compile(Proc& p) {
+  CompileBlock(p.consts, p);
+  CompileBlock(p.body, p);
 }
 
 Variant Engine::Impl::CallProc(const Proc& p, const std::vector<ExprP>& args, Frame& caller) {
@@ -577,7 +974,7 @@ Flow Engine::Impl::ExecBlock(const Block& b, Frame& f) {
   for (const StmtP& s : b) {
     Flow r;
     if (!f.resumeNext) {
-      r = Exec(*s, f);
+      r = s->kind == SK::Assign && s->target->kind == EK::Local ? ExecAssignLocal(*s, f) : Exec(*s, f);
     } else {
       try {
         r = Exec(*s, f);
@@ -650,13 +1047,57 @@ void Engine::Impl::Assign(const Stmt& s, Frame& f) {
     *dst = std::move(v);
     return;
   }
-  Variant v = Eval(*s.value, f);
+  Variant v;
+  s.value->fn(*this, *s.value, f, v);
   errPos = t.pos;
   if (v.type == VType::Object) Raise(91);
   if (v.type == VType::Missing) Raise(5);
+  if (t.kind == EK::Local) {
+    if (f.proc->readonly[size_t(t.slot)] && !initConst) throw NamedFault(501, t.display);
+    *f.refs[t.slot] = std::move(v);
+    return;
+  }
   Variant* dst = Ref(t, f, true);
   if (t.kind == EK::Call && v.IsArray()) NoteArrayElement(*f.refs[t.slot]->arr, v);  // element of a local array
   *dst = std::move(v);
+}
+
+// An assignment to a local variable: Exec's work for it without the
+// dispatch over every kind of statement.
+Flow Engine::Impl::ExecAssignLocal(const Stmt& s, Frame& f) {
+  errPos = s.pos;
+  try {
+    Tick();
+    const Expr& t = *s.target;
+    if (s.leafArith) {
+      // Whole numbers: nothing can fail but Mod by zero and a constant
+      // target, which take the general way; the operands are read before
+      // the target is written.
+      const Expr& e = *s.value;
+      const Variant& a = e.a->kind == EK::Local ? *f.refs[e.a->slot] : e.a->value;
+      const Variant& b = e.b->kind == EK::Local ? *f.refs[e.b->slot] : e.b->value;
+      const bool ints = (a.type == VType::Integer || a.type == VType::Long) &&
+                        (b.type == VType::Integer || b.type == VType::Long);
+      if (ints && !(e.op == Op::Mod && (b.type == VType::Integer ? b.u.i : b.u.l) == 0) &&
+          !(s.targetConst && !initConst)) {
+        IntegerArith(e.op, a, b, *f.refs[t.slot]);
+        errPos = t.pos;
+        return Flow::Normal;
+      }
+    }
+    Variant v;
+    s.value->fn(*this, *s.value, f, v);
+    errPos = t.pos;
+    if (v.type == VType::Object) Raise(91);
+    if (v.type == VType::Missing) Raise(5);
+    if (s.targetConst && !initConst) throw NamedFault(501, t.display);
+    *f.refs[t.slot] = std::move(v);
+  } catch (const ScriptFault& fault) {
+    throw Located{fault, errPos, f.proc->sourceId};
+  } catch (const std::bad_alloc&) {
+    throw Located{ScriptFault{7, StandardErrorText(7), true}, errPos, f.proc->sourceId};
+  }
+  return Flow::Normal;
 }
 
 Flow Engine::Impl::Exec(const Stmt& s, Frame& f) {
@@ -738,16 +1179,21 @@ Flow Engine::Impl::Exec(const Stmt& s, Frame& f) {
         ToDouble(from);
         Variant* var = Ref(*s.target, f, true);
         *var = from;
+        // A local counter stays where it is; a global one is looked up
+        // again each round (the body may make it another variable).
+        const bool local = s.target->kind == EK::Local;
         for (;;) {
           Tick();
           errPos = s.pos;
-          double cur = ToDouble(*var);
+          double cur = var->type == VType::Integer ? double(var->u.i)
+                       : var->type == VType::Long  ? double(var->u.l)
+                                                   : ToDouble(*var);
           if (stepD >= 0 ? cur > toD : cur < toD) break;
           Flow r = ExecBlock(s.body, f);
           if (r == Flow::ExitFor) break;
           if (r != Flow::Normal) return r;
           errPos = s.pos;
-          var = Ref(*s.target, f, true);
+          if (!local) var = Ref(*s.target, f, true);
           if (!IntegerArith(Op::Add, *var, step, *var)) *var = OpAdd(*var, step);
         }
         return Flow::Normal;
@@ -880,9 +1326,12 @@ bool Engine::Impl::AddCode(std::string_view text, std::vector<ScriptError>* erro
     return false;
   }
   sources.emplace_back(text);
+  Compile(*prog->top);
+  for (auto& p : prog->procs) Compile(*p);
   for (auto& p : prog->procs) {
     auto it = procIndex.find(p->lname);
     if (it != procIndex.end()) {
+      if (entries > 0) retiredProcs.push_back(std::move(procs[size_t(it->second)]));
       procs[size_t(it->second)] = p;
     } else {
       procIndex.emplace(p->lname, int(procs.size()));
@@ -940,9 +1389,24 @@ bool Engine::Impl::AddCode(std::string_view text, std::vector<ScriptError>* erro
 
 Engine::CallStatus Engine::Impl::Call(std::string_view name, const std::vector<Variant>& args, Variant* result,
                                       ScriptError* error) {
-  auto it = procIndex.find(LowerName(name));
-  if (it == procIndex.end()) return CallStatus::NotFound;
-  std::shared_ptr<Proc> p = procs[size_t(it->second)];
+  // The procedures a host calls on every label are found again through a few
+  // remembered names (as the host spells them), valid until the next text.
+  int index = -1;
+  for (const CallName& c : callNames)
+    if (c.gen == gen && c.name == name) {
+      index = c.index;
+      break;
+    }
+  if (index < 0) {
+    auto it = procIndex.find(LowerName(name));
+    if (it == procIndex.end()) return CallStatus::NotFound;
+    index = it->second;
+    CallName& c = callNames[nextCallName++ % callNames.size()];
+    c.name.assign(name);
+    c.gen = gen;
+    c.index = index;
+  }
+  const Proc* p = procs[size_t(index)].get();
   EntryGuard entry(*this);
   try {
     if (int(args.size()) != p->nparams) {

@@ -33,10 +33,25 @@ enum class Flow { Normal, ExitDo, ExitFor, ExitProc };
 constexpr int kErrStepBudget = kErrorStepBudget;
 
 // Built-in functions and constants (builtins.cpp).
+
+// The arguments of a built-in, each read where it is (a variable, a constant
+// of the text or a temporary of the call).
+struct BuiltinArgs {
+  const Variant* const* p;
+  size_t n;
+  const Variant& operator[](size_t i) const { return *p[i]; }
+  size_t size() const { return n; }
+};
+
+// A built-in with its own function writes its result into `out` (a temporary
+// that none of the arguments shares); the others run in CallBuiltin's switch.
+using BuiltinFn = void (*)(Engine::Impl& im, BuiltinArgs a, Variant& out);
+
 struct BuiltinInfo {
   int id;
   int minArgs;
   int maxArgs;  // -1: any number
+  BuiltinFn fn = nullptr;
 };
 const BuiltinInfo* FindBuiltin(const std::string& lname);
 const Variant* FindConstant(const std::string& lname);
@@ -61,9 +76,21 @@ struct Engine::Impl {
   std::deque<Global> globals;
   std::unordered_map<std::string, int> globalIndex;
   std::vector<std::shared_ptr<detail::Proc>> procs;
+  // Procedures a text added from a hook replaced while a script ran: kept
+  // until the next run, as one of them may still be running, so a call
+  // needs no hold on its procedure.
+  std::vector<std::shared_ptr<detail::Proc>> retiredProcs;
   std::unordered_map<std::string, int> procIndex;
   std::vector<std::string> sources;
   uint64_t gen = 1;
+  // Names recently given to Call and the procedure each found (while gen holds).
+  struct CallName {
+    std::string name;
+    uint64_t gen = 0;
+    int index = -1;
+  };
+  std::array<CallName, 8> callNames;
+  size_t nextCallName = 0;
 
   // Err object.
   int errNumber = 0;
@@ -134,12 +161,45 @@ struct Engine::Impl {
   [[noreturn]] void FatalBudget();
   void CheckStack();
 
-  Variant Eval(const detail::Expr& e, detail::Frame& f);
+  Variant Eval(const detail::Expr& e, detail::Frame& f) {
+    Variant r;
+    e.fn(*this, e, f, r);
+    return r;
+  }
+  // The general evaluator, by the kind of node.
+  Variant EvalNode(const detail::Expr& e, detail::Frame& f);
+  // Chooses how each expression of a procedure is evaluated.
+  static void Compile(detail::Proc& p);
   bool Truth(const detail::Expr& e, detail::Frame& f);
   Variant EvalCall(const detail::Expr& e, detail::Frame& f);
   Variant EvalBinary(const detail::Expr& e, detail::Frame& f);
-  bool Inert(const detail::Expr& e);
-  const Variant& ValueOf(const detail::Expr& e, detail::Frame& f, Variant& tmp);
+  // A binary operator on its evaluated operands; `ta` is the left operand's
+  // temporary (a text in it is extended in place).
+  Variant BinaryOp(const detail::Expr& e, const Variant& a, const Variant& b, Variant& ta);
+  void CallBuiltinNode(const detail::Expr& e, detail::Frame& f, Variant& out);
+  bool Inert(const detail::Expr& e) {
+    if (e.kind == detail::EK::Const || e.kind == detail::EK::Local) return true;
+    return e.kind == detail::EK::Name && InertName(e);
+  }
+  bool InertName(const detail::Expr& e);
+  // The place of a constant or a local variable, read in place; null for any
+  // other node.
+  const Variant* Place(const detail::Expr& e, detail::Frame& f) {
+    if (e.kind == detail::EK::Local) return &Charged(*f.refs[e.slot]);
+    if (e.kind == detail::EK::Const) return &e.value;
+    return nullptr;
+  }
+  const Variant& ValueOf(const detail::Expr& e, detail::Frame& f, Variant& tmp) {
+    if (const Variant* p = Place(e, f)) return *p;
+    return ValueOfOther(e, f, tmp);
+  }
+  // ValueOf for a node that is no constant and no local.
+  const Variant& ValueOfOther(const detail::Expr& e, detail::Frame& f, Variant& tmp) {
+    if (e.kind == detail::EK::Name) return ValueOfNode(e, f, tmp);
+    e.fn(*this, e, f, tmp);
+    return tmp;
+  }
+  const Variant& ValueOfNode(const detail::Expr& e, detail::Frame& f, Variant& tmp);
   Variant* Ref(const detail::Expr& e, detail::Frame& f, bool forWrite);
   Variant* VarRef(const detail::Expr& e, detail::Frame& f, bool forWrite);
   void Resolve(const detail::Expr& e) {
@@ -148,9 +208,30 @@ struct Engine::Impl {
   void ResolveName(const detail::Expr& e);
   Variant CallProc(const detail::Proc& p, const std::vector<detail::ExprP>& args, detail::Frame& caller);
   Variant RunProc(const detail::Proc& p, std::vector<Variant>& storage, std::vector<Variant*>& refs);
-  Variant CallBuiltin(int id, std::span<Variant> args);
+  // A built-in on its evaluated arguments: their count and the work of their
+  // texts are checked first.
+  void CallBuiltin(const detail::BuiltinInfo& info, detail::BuiltinArgs a, Variant& out) {
+    const int n = int(a.size());
+    if (n < info.minArgs || (info.maxArgs >= 0 && n > info.maxArgs)) Raise(450);
+    // A required argument left out is refused before any work is counted;
+    // the work of a string function grows with its texts.
+    size_t bytes = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      const VType t = a[i].type;
+      if (t == VType::String) bytes += a[i].s.size() >> 6;
+      else if (t == VType::Missing && int(i) < info.minArgs) Raise(450);
+    }
+    if (bytes) {
+      steps += bytes;
+      if (steps > budget) FatalBudget();
+    }
+    if (info.fn) info.fn(*this, a, out);
+    else out = BuiltinSwitch(info.id, a);
+  }
+  Variant BuiltinSwitch(int id, detail::BuiltinArgs args);
   detail::Flow ExecBlock(const detail::Block& b, detail::Frame& f);
   detail::Flow Exec(const detail::Stmt& s, detail::Frame& f);
+  detail::Flow ExecAssignLocal(const detail::Stmt& s, detail::Frame& f);
   void Assign(const detail::Stmt& s, detail::Frame& f);
   void DimArray(Variant& target, const std::vector<detail::ExprP>& dims, detail::Frame& f, bool preserve, bool isDim);
   int GlobalSlot(const std::string& lname, bool create);

@@ -328,7 +328,7 @@ bool IsNumericValue(const Variant& v) {
   return false;
 }
 
-double ToDouble(const Variant& v) {
+double ToDoubleGeneral(const Variant& v) {
   switch (v.type) {
     case VType::Empty: return 0;
     case VType::Null: Raise(94);
@@ -354,13 +354,35 @@ double ToDouble(const Variant& v) {
   }
 }
 
-int32_t ToLong(const Variant& v) {
+namespace {
+
+// The value of a text of 1 to `maxDigits` decimal digits and nothing else
+// (what ParseNumber reads exactly); false for any other text.
+bool PlainDigits(const std::string& t, size_t maxDigits, int32_t& out) {
+  if (t.empty() || t.size() > maxDigits) return false;
+  int32_t v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+int32_t ToLongGeneral(const Variant& v) {
   switch (v.type) {
     case VType::Empty: return 0;
     case VType::Boolean: return v.u.b ? -1 : 0;
     case VType::Byte: return v.u.by;
     case VType::Integer: return v.u.i;
     case VType::Long: return v.u.l;
+    case VType::String: {
+      int32_t n;
+      if (PlainDigits(v.s, 9, n)) return n;
+      break;
+    }
     default: break;
   }
   double r = RoundHalfEven(ToDouble(v));
@@ -369,6 +391,18 @@ int32_t ToLong(const Variant& v) {
 }
 
 int16_t ToInteger(const Variant& v) {
+  switch (v.type) {
+    case VType::Empty: return 0;
+    case VType::Boolean: return v.u.b ? -1 : 0;
+    case VType::Byte: return v.u.by;
+    case VType::Integer: return v.u.i;
+    case VType::String: {
+      int32_t n;
+      if (PlainDigits(v.s, 4, n)) return int16_t(n);
+      break;
+    }
+    default: break;
+  }
   double r = v.type == VType::Long ? double(v.u.l) : RoundHalfEven(ToDouble(v));
   if (!(r >= -32768.0 && r <= 32767.0)) Raise(6);
   return int16_t(r);
@@ -503,6 +537,13 @@ std::string ToStrOrEmpty(const Variant& v) {
 
 DateParts SplitDate(double date) {
   if (!(date >= kMinDate - 1 && date <= kMaxDate + 1)) Raise(6);
+  // Year, Month and Day of one date split it one after another: the last
+  // date split (per thread) is remembered.
+  thread_local uint64_t lastBits = ~uint64_t(0);  // a NaN: no date
+  thread_local DateParts last{};
+  uint64_t bits;
+  std::memcpy(&bits, &date, sizeof bits);
+  if (bits == lastBits) return last;
   // Whole seconds, rounded; a negative serial counts days back with the time
   // still running forward.
   double days = std::trunc(date);
@@ -524,6 +565,8 @@ DateParts SplitDate(double date) {
   int64_t w = (day - kDays1899To1970 + 4) % 7;  // 1970-01-01 was a Thursday
   if (w < 0) w += 7;
   p.weekday = int(w) + 1;
+  lastBits = bits;
+  last = p;
   return p;
 }
 

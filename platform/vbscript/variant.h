@@ -105,6 +105,30 @@ struct Variant {
     std::memcpy(&u, bits, sizeof(u));
   }
 
+  // Makes this variable a number (or Boolean) in place: the text and the
+  // array go, the text's buffer stays for a later text.
+  template <class T>
+  __attribute__((always_inline)) void SetScalar(VType t, T x) {
+    type = t;
+    SetValueBits(x);
+    s.clear();
+    if (arr) arr.reset();
+  }
+  void SetInt(int16_t x) { SetScalar(VType::Integer, x); }
+  void SetLong(int32_t x) { SetScalar(VType::Long, x); }
+  void SetBool(bool x) { SetScalar(VType::Boolean, x); }
+  void SetDouble(double x) { SetScalar(VType::Double, x); }
+  void SetDate(double x) { SetScalar(VType::Date, x); }
+  // Makes this variable a text in place, reusing the buffer it has; `p` does
+  // not point into this variable's own text.
+  void SetText(const char* p, size_t n) {
+    type = VType::String;
+    u = decltype(u){};
+    if (arr) arr.reset();
+    s.clear();
+    s.append(p, n);
+  }
+
   bool IsEmpty() const { return type == VType::Empty; }
   bool IsNull() const { return type == VType::Null; }
   bool IsString() const { return type == VType::String; }
@@ -148,8 +172,19 @@ constexpr size_t kMaxArrayElements = 1u << 18;  // elements per array
 
 // Conversions, as the conversion functions of the language do them.
 // All throw ScriptFault (13 Type mismatch, 6 Overflow, 94 Invalid use of Null).
-double ToDouble(const Variant& v);
-int32_t ToLong(const Variant& v);     // banker's rounding, 32-bit range
+double ToDoubleGeneral(const Variant& v);
+inline double ToDouble(const Variant& v) {
+  if (v.type == VType::Long) return v.u.l;
+  if (v.type == VType::Integer) return v.u.i;
+  if (v.type == VType::Double) return v.u.d;
+  return ToDoubleGeneral(v);
+}
+int32_t ToLongGeneral(const Variant& v);
+inline int32_t ToLong(const Variant& v) {  // banker's rounding, 32-bit range
+  if (v.type == VType::Long) return v.u.l;
+  if (v.type == VType::Integer) return v.u.i;
+  return ToLongGeneral(v);
+}
 int16_t ToInteger(const Variant& v);  // banker's rounding, 16-bit range
 bool ToBool(const Variant& v);
 double ToDate(const Variant& v);      // strings parsed as dates

@@ -41,6 +41,47 @@ TEST(VbsEngine, TextsRunInOneEngineAndLaterProceduresReplaceEarlierOnes) {
   EXPECT_FALSE(e.HasProcedure("OnBeginLabel"));
 }
 
+// Calls and names in a text already run still follow what later texts and
+// the host define: a built-in replaced by a procedure, a global made later.
+TEST(VbsEngine, NamesResolveAgainAfterLaterTexts) {
+  TestHooks hooks;
+  Engine e(&hooks);
+  ASSERT_TRUE(e.AddCode("Function OnGetData()\r\n  OnGetData = Trim(\" x \") & Helper() & \"|\" & V_LATE\r\n"
+                        "End Function\r\nFunction Helper()\r\n  Helper = \"1\"\r\nEnd Function\r\n"));
+  EXPECT_EQ(CallText(e, "OnGetData"), "String x1|");
+  ASSERT_TRUE(e.AddCode("Function Trim(v)\r\n  Trim = \"[\" & v & \"]\"\r\nEnd Function\r\n"
+                        "Function Helper()\r\n  Helper = \"2\"\r\nEnd Function\r\n"));
+  EXPECT_EQ(CallText(e, "OnGetData"), "String [ x ]2|");
+  e.SetGlobal("V_LATE", Variant::Str("7"));
+  EXPECT_EQ(CallText(e, "OnGetData"), "String [ x ]2|7");
+}
+
+// Faults deep inside an expression report the place of the operator or call
+// that failed.
+TEST(VbsEngine, FaultsInsideExpressionsReportTheirColumn) {
+  TestHooks hooks;
+  Engine e(&hooks);
+  ASSERT_TRUE(e.AddCode("Function Digits(v)\n  Digits = 1 + CInt(Mid(v, 2, 1)) * 2\nEnd Function\n"
+                        "Function Rest(n, d)\n  Dim r\n  r = n Mod d\n  Rest = r\nEnd Function\n"
+                        "Function Piece(v, n)\n  Piece = \"<\" & Left(v, n) & \">\"\nEnd Function\n"));
+  Variant r;
+  ScriptError err;
+  ASSERT_EQ(e.Call("Digits", {Variant::Str("172")}, &r, &err), Engine::CallStatus::Ok);
+  EXPECT_EQ(Describe(r), "Integer 15");
+  ASSERT_EQ(e.Call("Digits", {Variant::Str("1x3")}, &r, &err), Engine::CallStatus::Error);
+  EXPECT_EQ(err.number, 13);
+  EXPECT_EQ(err.line, 2);
+  EXPECT_EQ(err.column, 16);  // CInt
+  ASSERT_EQ(e.Call("Rest", {Variant::Int(7), Variant::Int(0)}, &r, &err), Engine::CallStatus::Error);
+  EXPECT_EQ(err.number, 11);
+  EXPECT_EQ(err.line, 6);
+  EXPECT_EQ(err.column, 9);  // Mod
+  ASSERT_EQ(e.Call("Piece", {Variant::Str("abc"), Variant::Int(-1)}, &r, &err), Engine::CallStatus::Error);
+  EXPECT_EQ(err.number, 5);
+  EXPECT_EQ(err.line, 10);
+  EXPECT_EQ(err.column, 17);  // Left
+}
+
 TEST(VbsEngine, GlobalsAreDataNotSource) {
   TestHooks hooks;
   Engine e(&hooks);
@@ -259,6 +300,26 @@ TEST(VbsEngine, HooksMayCallBackIntoTheEngine) {
   ASSERT_TRUE(e.AddCode("Function Inner()\n Inner = 42\nEnd Function\n"
                         "Function Outer()\n n = MsgBox(\"q\")\n Outer = n & \" \" & Answer\nEnd Function\n"));
   EXPECT_EQ(CallText(e, "Outer"), "String 42 from host q");
+}
+
+// A text added from a hook may replace the procedure that is running: it runs
+// on to its end as it was, and later calls get the new one.
+TEST(VbsEngine, AProcedureReplacedWhileItRunsFinishesAsItWas) {
+  struct Replacer : TestHooks {
+    Engine* engine = nullptr;
+    int MsgBox(const std::string& prompt, int buttons, const std::string& title) override {
+      EXPECT_TRUE(engine->AddCode("Function Outer()\n Outer = \"new \" & Helper()\nEnd Function\n"
+                                  "Function Helper()\n Helper = \"h2\"\nEnd Function\n"));
+      return 1;
+    }
+  } hooks;
+  Engine e(&hooks);
+  hooks.engine = &e;
+  ASSERT_TRUE(e.AddCode("Function Helper()\n Helper = \"h1\"\nEnd Function\n"
+                        "Function Outer()\n Dim s\n s = \"old \" & Helper()\n MsgBox \"swap\"\n"
+                        " For i = 1 To 3\n  s = s & i\n Next\n Outer = s & \" \" & Helper()\nEnd Function\n"));
+  EXPECT_EQ(CallText(e, "Outer"), "String old h1123 h2");
+  EXPECT_EQ(CallText(e, "Outer"), "String new h2");
 }
 
 TEST(VbsEngine, DoubleByteCharactersAreNotSplitWhenTheHostSaysSo) {

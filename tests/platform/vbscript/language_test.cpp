@@ -379,6 +379,56 @@ TEST(VbsStatements, ControlFlow) {
   for (const Case& c : cases) EXPECT_EQ(RunF(c.text), c.expected) << c.text;
 }
 
+// Loop counters changed by the loop body, whole-number arithmetic that
+// leaves its subtype, and operands and arguments read before a later operand
+// or argument changes them.
+TEST(VbsStatements, CountersOperandsAndArgumentsKeepTheirRules) {
+  const std::vector<Case> cases = {
+      {"Function F()\n For i = 1 To 10\n  n = n + 1\n  i = i + 2\n Next\n F = n & \" \" & i\nEnd Function",
+       "String 4 13"},
+      {"Function F()\n For i = 1 To 3\n  i = i + 0.5\n  s = s & i & \",\"\n Next\n F = s\nEnd Function",
+       "String 1.5,3,"},
+      {"Function F()\n For i = 1 To 3\n  i = \"2\"\n  n = n + 1\n  If n > 5 Then Exit For\n Next\n"
+       " F = n & TypeName(i)\nEnd Function",
+       "String 6String"},
+      {"Function F()\n x = 32767\n y = 1\n x = x + y\n F = x\nEnd Function", "Long 32768"},
+      {"Function F()\n x = -32768\n x = x - 1\n F = x\nEnd Function", "Long -32769"},
+      {"Function F()\n x = 2147483647\n x = x + 1\n F = x\nEnd Function", "Double 2147483648"},
+      {"Function F()\n x = 300\n x = x * x\n F = x\nEnd Function", "Long 90000"},
+      {"Function F()\n x = \"5\"\n y = 2\n x = x * y\n F = x\nEnd Function", "Double 10"},
+      {"Function F()\n x = 2.5\n x = x + 1\n F = x\nEnd Function", "Double 3.5"},
+      {"Function F()\n x = 7\n x = x - y\n F = x\nEnd Function", "Integer 7"},
+      {"Function F()\n x = 7\n x = x Mod 3\n F = x\nEnd Function", "Integer 1"},
+      {"Function F()\n On Error Resume Next\n x = 7\n y = 0\n x = x Mod y\n F = x & \" \" & Err.Number\n"
+       "End Function",
+       "String 7 11"},
+      {"Function F()\n Const k = 1\n k = k + 1\nEnd Function", "error 501"},
+      {"Function F()\n x = 3\n F = (x < 4) & (x > 4) & (x = 3) & (x <> 3) & (x <= 3) & (x >= 4)\nEnd Function",
+       "String TrueFalseTrueFalseTrueFalse"},
+      {"s = \"abc\"\nFunction G()\n s = \"xyz\"\n G = 2\nEnd Function\n"
+       "Function F()\n F = Mid(s, G(), 1) & s\nEnd Function",
+       "String bxyz"},
+      {"s = \"abc\"\nFunction G()\n s = \"xyz\"\n G = 2\nEnd Function\nFunction F()\n F = s & G() & s\nEnd Function",
+       "String abc2xyz"},
+      {"Function G(ByRef t)\n t = \"changed\"\n G = 1\nEnd Function\n"
+       "Function F()\n v = \"kept\"\n F = Left(v, 4) & Len(v) & G(v) & v\nEnd Function",
+       "String kept41changed"},
+      {"Function G(ByRef t)\n t = \"xyz\"\n G = 2\nEnd Function\n"
+       "Function F()\n v = \"abc\"\n F = Mid(v, G(v), 1) & v\nEnd Function",
+       "String bxyz"},
+      {"Function G(ByRef t)\n t = 10\n G = 1\nEnd Function\n"
+       "Function F()\n n = 5\n F = n + G(n) & \" \" & n\nEnd Function",
+       "String 6 10"},
+      {"Function F()\n v = \"  ab \"\n v = Trim(v)\n v = UCase(v) & LCase(v)\n F = v & Len(v)\nEnd Function",
+       "String ABab4"},
+      {"Function F()\n x = -12\n F = x & 3 & y & Null\nEnd Function", "String -123"},
+      {"Function F()\n F = Null & Null\nEnd Function", "Null"},
+      {"Function F()\n F = CStr(-32768) & CStr(2147483647) & CStr(True)\nEnd Function",
+       "String -327682147483647True"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunF(c.text), c.expected) << c.text;
+}
+
 TEST(VbsStatements, Procedures) {
   const std::vector<Case> cases = {
       {"Function Fact(n)\n If n <= 1 Then\n  Fact = 1\n Else\n  Fact = n * Fact(n - 1)\n End If\nEnd Function\n"
