@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace barcode {
 
@@ -341,6 +342,21 @@ const std::vector<int>& Pdf417LevelGenerator(int level) {
 
 }  // namespace
 
+namespace {
+
+// The eight bits of a byte as eight bytes of 0 or 1, the top bit first.
+struct ModuleBytes {
+    std::uint8_t v[256][8];
+    constexpr ModuleBytes() : v{} {
+        for (int i = 0; i < 256; ++i)
+            for (int k = 0; k < 8; ++k)
+                v[i][k] = std::uint8_t((i >> (7 - k)) & 1);
+    }
+};
+constexpr ModuleBytes kModuleBytes;
+
+}  // namespace
+
 std::vector<int> Pdf417RsEncode(const int* codewords, int count, int eccCount) {
     constexpr int p = 929;
     const int level = eccCount >= 2 && (eccCount & (eccCount - 1)) == 0 ? __builtin_ctz(unsigned(eccCount)) - 1 : -1;
@@ -516,8 +532,15 @@ MonoBitmap EncodePdf417(const std::uint8_t* data, int length, int* rowsInOut, in
     for (int i = 0; i < rows; ++i) {
         std::uint8_t* m = modules.data() + std::size_t(i) * std::size_t(width);
         int x = 0;
+        // Eight modules at a time: a byte of the pattern becomes eight 0/1
+        // bytes through a table.
         auto put = [&](std::uint32_t pattern, int bits) {
-            for (int b = bits - 1; b >= 0; --b)
+            int b = bits;
+            for (; b >= 8; b -= 8) {
+                std::memcpy(m + x, kModuleBytes.v[(pattern >> (b - 8)) & 0xFFu], 8);
+                x += 8;
+            }
+            for (--b; b >= 0; --b)
                 m[x++] = std::uint8_t((pattern >> b) & 1u);
         };
         const int cluster = i % 3;
