@@ -493,6 +493,7 @@ int ChooseMaskPlain(const Matrix& m, const std::vector<std::uint8_t>& dataBit, i
     return ChooseMask<W, false>(m, dataBit, level, penalties, out);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 template <int W>
 [[gnu::target("popcnt")]] int ChooseMaskPopcnt(const Matrix& m, const std::vector<std::uint8_t>& dataBit, int level,
                                                int penalties[8], std::vector<std::uint8_t>& out) {
@@ -506,6 +507,14 @@ int ChooseMaskFor(const Matrix& m, const std::vector<std::uint8_t>& dataBit, int
     return popcnt ? ChooseMaskPopcnt<W>(m, dataBit, level, penalties, out)
                   : ChooseMaskPlain<W>(m, dataBit, level, penalties, out);
 }
+#else
+// Elsewhere the compiler's own population count is used as it stands.
+template <int W>
+int ChooseMaskFor(const Matrix& m, const std::vector<std::uint8_t>& dataBit, int level, int penalties[8],
+                  std::vector<std::uint8_t>& out) {
+    return ChooseMask<W, true>(m, dataBit, level, penalties, out);
+}
+#endif
 
 }  // namespace
 
