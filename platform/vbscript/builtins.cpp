@@ -113,7 +113,17 @@ const std::unordered_map<std::string, BuiltinInfo>& Builtins() {
       {"getobject", {bGetObject, 0, 2}},
       {"filter", {bFilter, 2, 4}},
     };
-    for (auto& [name, info] : t) info.fn = OwnFunction(info.id);
+    for (auto& [name, info] : t) {
+      info.fn = OwnFunction(info.id);
+      switch (info.id) {
+        case bCInt: info.role = BuiltinRole::CInt; break;
+        case bCLng: info.role = BuiltinRole::CLng; break;
+        case bLeft: info.role = BuiltinRole::Left; break;
+        case bRight: info.role = BuiltinRole::Right; break;
+        case bMid: info.role = BuiltinRole::Mid; break;
+        default: break;
+      }
+    }
     return t;
   }();
   return m;
@@ -430,51 +440,54 @@ const std::string& TextOf(Engine::Impl& im, const Variant& v, std::string& tmp) 
 void SetText(Variant& out, const char* p, size_t n) { out.SetText(p, n); }
 void SetText(Variant& out, const std::string& s, size_t pos, size_t n) { SetText(out, s.data() + pos, n); }
 
-void FnLeft(Engine::Impl& im, BuiltinArgs a, Variant& out) {
-  if (a[0].IsNull()) {
-    out = Variant::Null();
-    return;
-  }
-  std::string tmp;
-  const std::string& s = TextOf(im, a[0], tmp);
-  size_t n = size_t(NonNegative(a[1]));
-  SetText(out, s, 0, FloorB(im, s, n));
-}
+}  // namespace
 
-void FnRight(Engine::Impl& im, BuiltinArgs a, Variant& out) {
-  if (a[0].IsNull()) {
-    out = Variant::Null();
-    return;
-  }
-  std::string tmp;
+// The part of the text Left, Right or Mid gives, as a view into the first
+// argument's text or into `tmp`; false when that argument is Null (the
+// result is then Null).
+bool detail::SubText(Engine::Impl& im, BuiltinRole role, BuiltinArgs a, std::string& tmp, std::string_view& out) {
+  if (a[0].IsNull()) return false;
   const std::string& s = TextOf(im, a[0], tmp);
-  size_t n = size_t(NonNegative(a[1]));
-  size_t start = n >= s.size() ? 0 : CeilB(im, s, s.size() - n);
-  SetText(out, s, start, s.size() - start);
-}
-
-void FnMid(Engine::Impl& im, BuiltinArgs a, Variant& out) {
-  if (a[0].IsNull()) {
-    out = Variant::Null();
-    return;
+  if (role == BuiltinRole::Left) {
+    size_t n = size_t(NonNegative(a[1]));
+    out = std::string_view(s.data(), FloorB(im, s, n));
+    return true;
   }
-  std::string tmp;
-  const std::string& s = TextOf(im, a[0], tmp);
+  if (role == BuiltinRole::Right) {
+    size_t n = size_t(NonNegative(a[1]));
+    size_t start = n >= s.size() ? 0 : CeilB(im, s, s.size() - n);
+    out = std::string_view(s.data() + start, s.size() - start);
+    return true;
+  }
   int32_t start = ToLong(a[1]);
   if (start < 1) Raise(5);
   size_t b = CeilB(im, s, size_t(start) - 1);
   if (!Given(a, 2)) {
-    SetText(out, s, b, s.size() - b);
-    return;
+    out = std::string_view(s.data() + b, s.size() - b);
+    return true;
   }
   size_t len = size_t(NonNegative(a[2]));
   size_t endWanted = size_t(start) - 1 + std::min(len, s.size());
   size_t e = FloorB(im, s, std::min(endWanted, s.size()));
   if (e <= b) {
-    SetText(out, s, 0, 0);
+    out = std::string_view(s.data(), 0);
+    return true;
+  }
+  out = std::string_view(s.data() + b, e - b);
+  return true;
+}
+
+namespace {
+
+template <BuiltinRole kRole>
+void FnSubText(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  std::string tmp;
+  std::string_view v;
+  if (!SubText(im, kRole, a, tmp, v)) {
+    out = Variant::Null();
     return;
   }
-  SetText(out, s, b, e - b);
+  SetText(out, v.data(), v.size());
 }
 
 void FnLen(Engine::Impl& im, BuiltinArgs a, Variant& out) {
@@ -591,9 +604,9 @@ void FnTime(Engine::Impl& im, BuiltinArgs, Variant& out) {
 
 BuiltinFn OwnFunction(int id) {
   switch (BuiltinId(id)) {
-    case bLeft: return &FnLeft;
-    case bRight: return &FnRight;
-    case bMid: return &FnMid;
+    case bLeft: return &FnSubText<BuiltinRole::Left>;
+    case bRight: return &FnSubText<BuiltinRole::Right>;
+    case bMid: return &FnSubText<BuiltinRole::Mid>;
     case bLen: return &FnLen;
     case bTrim: return &FnTrim<true, true>;
     case bLTrim: return &FnTrim<true, false>;

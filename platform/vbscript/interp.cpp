@@ -808,6 +808,154 @@ void EvConcat(Impl& im, const Expr& e, Frame& f, Variant& out) {
   GeneralBinary(im, e, a, b, out);
 }
 
+// ---- whole-number evaluation ----
+
+__attribute__((always_inline)) inline bool AsIntVal(const Variant& v, IntVal& r) {
+  if (v.type == VType::Integer) {
+    r = IntVal{v.u.i, true};
+    return true;
+  }
+  if (v.type == VType::Long) {
+    r = IntVal{v.u.l, false};
+    return true;
+  }
+  return false;
+}
+
+inline Variant FromIntVal(IntVal x) { return x.isInt16 ? Variant::Int(int16_t(x.v)) : Variant::Long(x.v); }
+
+// Any node: its evaluator, the value then looked at.
+bool IGeneral(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>& spill) {
+  Variant& v = spill.emplace();
+  e.fn(im, e, f, v);
+  return AsIntVal(v, r);
+}
+
+bool IConst(Impl&, const Expr& e, Frame&, IntVal& r, std::optional<Variant>& spill) {
+  if (AsIntVal(e.value, r)) return true;
+  spill.emplace(e.value);
+  return false;
+}
+
+bool ILocal(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>& spill) {
+  const Variant& v = *f.refs[e.slot];
+  if (AsIntVal(v, r)) return true;
+  spill.emplace(im.Charged(v));
+  return false;
+}
+
+// + - * Mod: the operands left to right (each copied as it is evaluated, so
+// a later operand changing an earlier one's variable does not matter); two
+// whole numbers give what IntegerArith gives, anything else goes to the
+// general operator.
+template <Op kOp>
+bool IArith(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>& spill) {
+  IntVal x, y;
+  const bool ia = e.a->ifn(im, *e.a, f, x, spill);
+  std::optional<Variant> tb;
+  const bool ib = e.b->ifn(im, *e.b, f, y, tb);
+  im.errPos = e.pos;
+  if (ia && ib) {
+    const int64_t p = x.v, q = y.v;
+    int64_t z;
+    switch (kOp) {
+      case Op::Add: z = p + q; break;
+      case Op::Sub: z = p - q; break;
+      case Op::Mul: z = p * q; break;
+      default:
+        if (q == 0) Raise(11);
+        z = p % q;
+        break;
+    }
+    if (x.isInt16 && y.isInt16 && z >= INT16_MIN && z <= INT16_MAX) {
+      r = IntVal{int32_t(z), true};
+      return true;
+    }
+    if (z >= INT32_MIN && z <= INT32_MAX) {
+      r = IntVal{int32_t(z), false};
+      return true;
+    }
+    spill.emplace(Variant::Double(double(z)));
+    return false;
+  }
+  Variant ta = ia ? FromIntVal(x) : std::move(*spill);
+  Variant vb = ib ? FromIntVal(y) : std::move(*tb);
+  Variant res = im.BinaryOp(e, ta, vb, ta);
+  if (AsIntVal(res, r)) return true;
+  spill.emplace(std::move(res));
+  return false;
+}
+
+// A call of one argument: CInt and CLng of Left, Right or Mid on constants
+// and locals read the part of the text where it is when it is plain digits
+// (what the conversion reads as that number); every other case is the call
+// as it is evaluated elsewhere.
+bool IConvert(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>& spill) {
+  im.Resolve(e);
+  const BuiltinInfo* bi = e.cache.kind == kNkBuiltin ? e.cache.builtin : nullptr;
+  if (bi && (bi->role == BuiltinRole::CInt || bi->role == BuiltinRole::CLng)) {
+    const Expr& x = *e.args[0];
+    if (x.kind == EK::Call && x.slot < 0 && x.leafTail == 0 && x.args.size() <= 3) {
+      im.Resolve(x);
+      const BuiltinInfo* sb = x.cache.kind == kNkBuiltin ? x.cache.builtin : nullptr;
+      const int n = int(x.args.size());
+      if (sb && (sb->role == BuiltinRole::Left || sb->role == BuiltinRole::Right || sb->role == BuiltinRole::Mid) &&
+          n >= sb->minArgs && n <= sb->maxArgs) {
+        // The inner call as CallBuiltin makes it: its texts' work first.
+        const Variant* ptrs[3];
+        size_t bytes = 0;
+        for (int i = 0; i < n; ++i) {
+          ptrs[i] = im.Place(*x.args[size_t(i)], f);
+          if (ptrs[i]->type == VType::String) bytes += ptrs[i]->s.size() >> 6;
+        }
+        im.errPos = x.pos;
+        if (bytes) {
+          im.steps += bytes;
+          if (im.steps > im.budget) im.FatalBudget();
+        }
+        std::string tmp;
+        std::string_view part;
+        const bool text = SubText(im, sb->role, BuiltinArgs{ptrs, size_t(n)}, tmp, part);
+        im.errPos = e.pos;
+        const bool toInt = bi->role == BuiltinRole::CInt;
+        int32_t num;
+        // At most 9 bytes: no work to count for the conversion.
+        if (text && PlainDigits(part, toInt ? 4 : 9, num)) {
+          r = IntVal{num, toInt};
+          return true;
+        }
+        Variant arg = text ? Variant::Str(std::string(part)) : Variant::Null();
+        const Variant* ap = &arg;
+        Variant& out = spill.emplace();
+        im.CallBuiltin(*bi, BuiltinArgs{&ap, 1}, out);
+        return AsIntVal(out, r);
+      }
+    }
+  }
+  return IGeneral(im, e, f, r, spill);
+}
+
+IntEvalFn IntEvalFor(const Expr& e) {
+  switch (e.kind) {
+    case EK::Const: return &IConst;
+    case EK::Local: return &ILocal;
+    case EK::Binary:
+      switch (e.op) {
+        case Op::Add: return &IArith<Op::Add>;
+        case Op::Sub: return &IArith<Op::Sub>;
+        case Op::Mul: return &IArith<Op::Mul>;
+        case Op::Mod: return &IArith<Op::Mod>;
+        default: return &IGeneral;
+      }
+    case EK::Call:
+      if (e.slot < 0 && e.args.size() == 1) return &IConvert;
+      return &IGeneral;
+    default: return &IGeneral;
+  }
+}
+
+bool IsArithOp(Op op) { return op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::Mod; }
+
 template <Op kOp>
 EvalFn ArithLeavesFor(bool localA, bool localB) {
   if (localA) return localB ? &EvArithLeaves<kOp, true, true> : &EvArithLeaves<kOp, true, false>;
@@ -865,6 +1013,7 @@ void CompileExpr(Expr& e) {
       break;
     default: e.fn = &EvalGeneral; break;
   }
+  e.ifn = IntEvalFor(e);
 }
 
 void CompileExprP(ExprP& e) {
@@ -880,6 +1029,8 @@ void CompileStmt(Stmt& s, const Proc& p) {
   s.leafArith = s.kind == SK::Assign && s.target && s.target->kind == EK::Local && s.value &&
                 s.value->kind == EK::Binary && IsLeaf(*s.value->a) && IsLeaf(*s.value->b) &&
                 (s.value->op == Op::Add || s.value->op == Op::Sub || s.value->op == Op::Mul || s.value->op == Op::Mod);
+  s.intValue = !s.leafArith && s.kind == SK::Assign && s.target && s.target->kind == EK::Local && s.value &&
+               s.value->kind == EK::Binary && IsArithOp(s.value->op);
   CompileExprP(s.target);
   CompileExprP(s.value);
   CompileExprP(s.value2);
@@ -1086,7 +1237,21 @@ Flow Engine::Impl::ExecAssignLocal(const Stmt& s, Frame& f) {
       }
     }
     Variant v;
-    s.value->fn(*this, *s.value, f, v);
+    if (s.intValue) {
+      IntVal r;
+      std::optional<Variant> spill;
+      if (s.value->ifn(*this, *s.value, f, r, spill)) {
+        errPos = t.pos;
+        if (s.targetConst && !initConst) throw NamedFault(501, t.display);
+        Variant& d = *f.refs[t.slot];
+        if (r.isInt16) d.SetInt(int16_t(r.v));
+        else d.SetLong(r.v);
+        return Flow::Normal;
+      }
+      v = std::move(*spill);
+    } else {
+      s.value->fn(*this, *s.value, f, v);
+    }
     errPos = t.pos;
     if (v.type == VType::Object) Raise(91);
     if (v.type == VType::Missing) Raise(5);

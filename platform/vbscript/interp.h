@@ -47,12 +47,21 @@ struct BuiltinArgs {
 // that none of the arguments shares); the others run in CallBuiltin's switch.
 using BuiltinFn = void (*)(Engine::Impl& im, BuiltinArgs a, Variant& out);
 
+// Built-ins that evaluation treats on their own (a whole-number conversion
+// of a part of a text reads that part where it is).
+enum class BuiltinRole : uint8_t { None, CInt, CLng, Left, Right, Mid };
+
 struct BuiltinInfo {
   int id;
   int minArgs;
   int maxArgs;  // -1: any number
   BuiltinFn fn = nullptr;
+  BuiltinRole role = BuiltinRole::None;
 };
+// The part of the text Left, Right or Mid gives on these arguments (already
+// counted and charged), as a view into the first argument's text or `tmp`;
+// false when that argument is Null.
+bool SubText(Engine::Impl& im, BuiltinRole role, BuiltinArgs a, std::string& tmp, std::string_view& out);
 const BuiltinInfo* FindBuiltin(const std::string& lname);
 const Variant* FindConstant(const std::string& lname);
 
