@@ -844,46 +844,108 @@ bool ILocal(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>
   return false;
 }
 
-// + - * Mod: the operands left to right (each copied as it is evaluated, so
-// a later operand changing an earlier one's variable does not matter); two
-// whole numbers give what IntegerArith gives, anything else goes to the
-// general operator.
+// The operator of IArith on two whole numbers.
 template <Op kOp>
-bool IArith(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>& spill) {
-  IntVal x, y;
-  const bool ia = e.a->ifn(im, *e.a, f, x, spill);
+__attribute__((always_inline)) inline bool IntOp(IntVal x, IntVal y, IntVal& r, std::optional<Variant>& spill) {
+  const int64_t p = x.v, q = y.v;
+  int64_t z;
+  switch (kOp) {
+    case Op::Add: z = p + q; break;
+    case Op::Sub: z = p - q; break;
+    case Op::Mul: z = p * q; break;
+    default:
+      if (q == 0) Raise(11);
+      z = p % q;
+      break;
+  }
+  if (x.isInt16 && y.isInt16 && z >= INT16_MIN && z <= INT16_MAX) {
+    r = IntVal{int32_t(z), true};
+    return true;
+  }
+  if (z >= INT32_MIN && z <= INT32_MAX) {
+    r = IntVal{int32_t(z), false};
+    return true;
+  }
+  spill.emplace(Variant::Double(double(z)));
+  return false;
+}
+
+// IArith once the left operand is evaluated (a whole number when `ia`, else
+// in `spill`) and the right one is not a whole-number constant or local.
+template <Op kOp>
+[[gnu::noinline]] bool IArithRest(Impl& im, const Expr& e, Frame& f, bool ia, IntVal x, IntVal& r,
+                                  std::optional<Variant>& spill) {
+  IntVal y;
   std::optional<Variant> tb;
   const bool ib = e.b->ifn(im, *e.b, f, y, tb);
   im.errPos = e.pos;
-  if (ia && ib) {
-    const int64_t p = x.v, q = y.v;
-    int64_t z;
-    switch (kOp) {
-      case Op::Add: z = p + q; break;
-      case Op::Sub: z = p - q; break;
-      case Op::Mul: z = p * q; break;
-      default:
-        if (q == 0) Raise(11);
-        z = p % q;
-        break;
-    }
-    if (x.isInt16 && y.isInt16 && z >= INT16_MIN && z <= INT16_MAX) {
-      r = IntVal{int32_t(z), true};
-      return true;
-    }
-    if (z >= INT32_MIN && z <= INT32_MAX) {
-      r = IntVal{int32_t(z), false};
-      return true;
-    }
-    spill.emplace(Variant::Double(double(z)));
-    return false;
-  }
+  if (ia && ib) return IntOp<kOp>(x, y, r, spill);
   Variant ta = ia ? FromIntVal(x) : std::move(*spill);
   Variant vb = ib ? FromIntVal(y) : std::move(*tb);
   Variant res = im.BinaryOp(e, ta, vb, ta);
   if (AsIntVal(res, r)) return true;
   spill.emplace(std::move(res));
   return false;
+}
+
+// + - * Mod: the operands left to right (each copied as it is evaluated, so
+// a later operand changing an earlier one's variable does not matter); two
+// whole numbers give what IntegerArith gives, anything else goes to the
+// general operator.
+template <Op kOp>
+bool IArith(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>& spill) {
+  const Expr& ea = *e.a;
+  const Expr& eb = *e.b;
+  IntVal x, y;
+  bool ia;
+  if (ea.kind == EK::Local) {
+    const Variant& v = *f.refs[ea.slot];
+    ia = AsIntVal(v, x);
+    if (!ia) spill.emplace(im.Charged(v));
+  } else {
+    ia = ea.ifn(im, ea, f, x, spill);
+  }
+  const bool ib = (eb.kind == EK::Local && AsIntVal(*f.refs[eb.slot], y)) ||
+                  (eb.kind == EK::Const && AsIntVal(eb.value, y));
+  if (!ia || !ib) return IArithRest<kOp>(im, e, f, ia, x, r, spill);
+  im.errPos = e.pos;
+  return IntOp<kOp>(x, y, r, spill);
+}
+
+// CInt or CLng of the part `part` of a text (`text` false: of Null), with
+// `errPos` at the conversion.
+[[gnu::noinline]] bool ConvertPart(Impl& im, const BuiltinInfo& bi, bool text, std::string_view part, IntVal& r,
+                                   std::optional<Variant>& spill) {
+  const bool toInt = bi.role == BuiltinRole::CInt;
+  int32_t num;
+  // At most 9 bytes: no work to count for the conversion.
+  if (text && PlainDigits(part, toInt ? 4 : 9, num)) {
+    r = IntVal{num, toInt};
+    return true;
+  }
+  Variant arg = text ? Variant::Str(std::string(part)) : Variant::Null();
+  const Variant* ap = &arg;
+  Variant& out = spill.emplace();
+  im.CallBuiltin(bi, BuiltinArgs{&ap, 1}, out);
+  return AsIntVal(out, r);
+}
+
+// ConvertPart of Left, Right or Mid on these arguments, with `errPos` at
+// the inner call and its texts' work counted.
+[[gnu::noinline]] bool ConvertSubText(Impl& im, const Expr& e, const BuiltinInfo& bi, const BuiltinInfo& sb,
+                                      BuiltinArgs a, IntVal& r, std::optional<Variant>& spill) {
+  std::string tmp;
+  std::string_view part;
+  const bool text = SubText(im, sb.role, a, tmp, part);
+  im.errPos = e.pos;
+  return ConvertPart(im, bi, text, part, r, spill);
+}
+
+inline bool WholeArg(const Variant& v, int32_t& out) {
+  if (v.type == VType::Integer) out = v.u.i;
+  else if (v.type == VType::Long) out = v.u.l;
+  else return false;
+  return true;
 }
 
 // A call of one argument: CInt and CLng of Left, Right or Mid on constants
@@ -913,22 +975,34 @@ bool IConvert(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Varian
           im.steps += bytes;
           if (im.steps > im.budget) im.FatalBudget();
         }
-        std::string tmp;
-        std::string_view part;
-        const bool text = SubText(im, sb->role, BuiltinArgs{ptrs, size_t(n)}, tmp, part);
-        im.errPos = e.pos;
-        const bool toInt = bi->role == BuiltinRole::CInt;
-        int32_t num;
-        // At most 9 bytes: no work to count for the conversion.
-        if (text && PlainDigits(part, toInt ? 4 : 9, num)) {
-          r = IntVal{num, toInt};
-          return true;
+        // Mid of a text of single-byte characters at a whole-number place
+        // (SubText's arithmetic without the character boundaries).
+        int32_t start, len;
+        if (sb->role == BuiltinRole::Mid && n == 3 && !im.anyLeadByte && ptrs[0]->type == VType::String &&
+            WholeArg(*ptrs[1], start) && WholeArg(*ptrs[2], len) && start >= 1 && len >= 0) {
+          const std::string& s = *&ptrs[0]->s;
+          const size_t size = s.size();
+          const size_t b = std::min(size_t(start) - 1, size);
+          const size_t end = std::min(size_t(start) - 1 + std::min(size_t(len), size), size);
+          const std::string_view part = end <= b ? std::string_view() : std::string_view(s.data() + b, end - b);
+          im.errPos = e.pos;
+          const size_t maxDigits = bi->role == BuiltinRole::CInt ? 4 : 9;
+          if (!part.empty() && part.size() <= maxDigits) {
+            int32_t num = 0;
+            size_t i = 0;
+            for (; i < part.size(); ++i) {
+              const char c = part[i];
+              if (c < '0' || c > '9') break;
+              num = num * 10 + (c - '0');
+            }
+            if (i == part.size()) {
+              r = IntVal{num, bi->role == BuiltinRole::CInt};
+              return true;
+            }
+          }
+          return ConvertPart(im, *bi, true, part, r, spill);
         }
-        Variant arg = text ? Variant::Str(std::string(part)) : Variant::Null();
-        const Variant* ap = &arg;
-        Variant& out = spill.emplace();
-        im.CallBuiltin(*bi, BuiltinArgs{&ap, 1}, out);
-        return AsIntVal(out, r);
+        return ConvertSubText(im, e, *bi, *sb, BuiltinArgs{ptrs, size_t(n)}, r, spill);
       }
     }
   }
