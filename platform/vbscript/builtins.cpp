@@ -602,6 +602,40 @@ void FnTime(Engine::Impl& im, BuiltinArgs, Variant& out) {
   out = Variant::Date(now - std::floor(now));
 }
 
+void FnDateAdd(Engine::Impl&, BuiltinArgs a, Variant& out) {
+  const Interval iv = IntervalOf(a[0]);
+  if (a[1].IsNull() || a[2].IsNull()) Raise(94);
+  double n = std::trunc(ToDouble(a[1]));
+  double d = ToDate(a[2]);
+  if (std::fabs(n) > 4e6 * 86400.0) Raise(5);
+  double r;
+  if (iv == Interval::Year || iv == Interval::Quarter || iv == Interval::Month) {
+    int64_t months = int64_t(n) * (iv == Interval::Year ? 12 : iv == Interval::Quarter ? 3 : 1);
+    if (std::llabs(months) > 240000) Raise(5);
+    DateParts p = SplitDate(d);
+    int64_t total = int64_t(p.year) * 12 + (p.month - 1) + months;
+    int64_t y = total >= 0 ? total / 12 : -((-total + 11) / 12);
+    int m = int(total - y * 12) + 1;
+    static const int dim[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int maxDay = dim[m - 1];
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) maxDay = 29;
+    int day = std::min(p.day, maxDay);
+    if (y < 100 || y > 9999) Raise(5);
+    r = MakeDate(int(y), m, day, p.hour, p.minute, p.second);
+  } else {
+    int64_t secs;
+    if (iv == Interval::DayOfYear || iv == Interval::Day || iv == Interval::Weekday) secs = int64_t(n) * 86400;
+    else if (iv == Interval::Week) secs = int64_t(n) * 7 * 86400;
+    else if (iv == Interval::Hour) secs = int64_t(n) * 3600;
+    else if (iv == Interval::Minute) secs = int64_t(n) * 60;
+    else if (iv == Interval::Second) secs = int64_t(n);
+    else Raise(5);
+    r = SerialFromSeconds(SerialSeconds(d) + secs);
+  }
+  if (!(r >= kMinDate && r <= kMaxDate)) Raise(5);
+  out.SetDate(r);
+}
+
 BuiltinFn OwnFunction(int id) {
   switch (BuiltinId(id)) {
     case bLeft: return &FnSubText<BuiltinRole::Left>;
@@ -626,6 +660,7 @@ BuiltinFn OwnFunction(int id) {
     case bNow: return &FnNow;
     case bDate: return &FnDate;
     case bTime: return &FnTime;
+    case bDateAdd: return &FnDateAdd;
     default: return nullptr;
   }
 }
@@ -1105,39 +1140,6 @@ Variant Engine::Impl::BuiltinSwitch(int id, BuiltinArgs a) {
       std::string s = kDayLong[(w - 1 + fdow - 1) % 7];
       if (Given(a, 1) && ToBool(a[1])) s = s.substr(0, 3);
       return Variant::Str(s);
-    }
-    case bDateAdd: {
-      const Interval iv = IntervalOf(a[0]);
-      if (a[1].IsNull() || a[2].IsNull()) Raise(94);
-      double n = std::trunc(ToDouble(a[1]));
-      double d = ToDate(a[2]);
-      if (std::fabs(n) > 4e6 * 86400.0) Raise(5);
-      double r;
-      if (iv == Interval::Year || iv == Interval::Quarter || iv == Interval::Month) {
-        int64_t months = int64_t(n) * (iv == Interval::Year ? 12 : iv == Interval::Quarter ? 3 : 1);
-        if (std::llabs(months) > 240000) Raise(5);
-        DateParts p = SplitDate(d);
-        int64_t total = int64_t(p.year) * 12 + (p.month - 1) + months;
-        int64_t y = total >= 0 ? total / 12 : -((-total + 11) / 12);
-        int m = int(total - y * 12) + 1;
-        static const int dim[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        int maxDay = dim[m - 1];
-        if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) maxDay = 29;
-        int day = std::min(p.day, maxDay);
-        if (y < 100 || y > 9999) Raise(5);
-        r = MakeDate(int(y), m, day, p.hour, p.minute, p.second);
-      } else {
-        int64_t secs;
-        if (iv == Interval::DayOfYear || iv == Interval::Day || iv == Interval::Weekday) secs = int64_t(n) * 86400;
-        else if (iv == Interval::Week) secs = int64_t(n) * 7 * 86400;
-        else if (iv == Interval::Hour) secs = int64_t(n) * 3600;
-        else if (iv == Interval::Minute) secs = int64_t(n) * 60;
-        else if (iv == Interval::Second) secs = int64_t(n);
-        else Raise(5);
-        r = SerialFromSeconds(SerialSeconds(d) + secs);
-      }
-      if (!(r >= kMinDate && r <= kMaxDate)) Raise(5);
-      return Variant::Date(r);
     }
     case bDateDiff: {
       const Interval iv = IntervalOf(a[0]);

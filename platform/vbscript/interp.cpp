@@ -1287,6 +1287,22 @@ void Engine::Impl::Assign(const Stmt& s, Frame& f) {
   *dst = std::move(v);
 }
 
+// The end of an assignment to a local variable, once its value is in `v`.
+void Engine::Impl::StoreLocal(const Stmt& s, Frame& f, Variant& v) {
+  const Expr& t = *s.target;
+  errPos = t.pos;
+  if (v.type == VType::Object) Raise(91);
+  if (v.type == VType::Missing) Raise(5);
+  if (s.targetConst && !initConst) throw NamedFault(501, t.display);
+  *f.refs[t.slot] = std::move(v);
+}
+
+void Engine::Impl::EvalAndStoreLocal(const Stmt& s, Frame& f) {
+  Variant v;
+  s.value->fn(*this, *s.value, f, v);
+  StoreLocal(s, f, v);
+}
+
 // An assignment to a local variable: Exec's work for it without the
 // dispatch over every kind of statement.
 Flow Engine::Impl::ExecAssignLocal(const Stmt& s, Frame& f) {
@@ -1310,7 +1326,6 @@ Flow Engine::Impl::ExecAssignLocal(const Stmt& s, Frame& f) {
         return Flow::Normal;
       }
     }
-    Variant v;
     if (s.intValue) {
       IntVal r;
       std::optional<Variant> spill;
@@ -1322,15 +1337,10 @@ Flow Engine::Impl::ExecAssignLocal(const Stmt& s, Frame& f) {
         else d.SetLong(r.v);
         return Flow::Normal;
       }
-      v = std::move(*spill);
-    } else {
-      s.value->fn(*this, *s.value, f, v);
+      StoreLocal(s, f, *spill);
+      return Flow::Normal;
     }
-    errPos = t.pos;
-    if (v.type == VType::Object) Raise(91);
-    if (v.type == VType::Missing) Raise(5);
-    if (s.targetConst && !initConst) throw NamedFault(501, t.display);
-    *f.refs[t.slot] = std::move(v);
+    EvalAndStoreLocal(s, f);
   } catch (const ScriptFault& fault) {
     throw Located{fault, errPos, f.proc->sourceId};
   } catch (const std::bad_alloc&) {

@@ -117,19 +117,20 @@ struct Engine::Impl {
   bool initConst = false;
 
   // Argument lists and frames, reused in stack order so that a call does not
-  // allocate; a deque keeps the vectors of outer levels in place.
+  // allocate; each level has its own place, so the vectors of outer levels
+  // stay where they are.
   struct ScratchLevel {
     std::vector<Variant> vals;
     std::vector<Variant*> ptrs;
   };
-  std::deque<ScratchLevel> scratch;
+  std::vector<std::unique_ptr<ScratchLevel>> scratch;
   size_t scratchTop = 0;
   struct Scratch {
     Impl& im;
     ScratchLevel* lv;
     explicit Scratch(Impl& i) : im(i) {
-      if (im.scratch.size() <= im.scratchTop) im.scratch.emplace_back();
-      lv = &im.scratch[im.scratchTop++];
+      if (im.scratch.size() <= im.scratchTop) im.scratch.push_back(std::make_unique<ScratchLevel>());
+      lv = im.scratch[im.scratchTop++].get();
     }
     ~Scratch() {
       lv->vals.clear();
@@ -241,6 +242,9 @@ struct Engine::Impl {
   detail::Flow ExecBlock(const detail::Block& b, detail::Frame& f);
   detail::Flow Exec(const detail::Stmt& s, detail::Frame& f);
   detail::Flow ExecAssignLocal(const detail::Stmt& s, detail::Frame& f);
+  // ExecAssignLocal's ways with a value that is no whole number.
+  [[gnu::noinline]] void StoreLocal(const detail::Stmt& s, detail::Frame& f, Variant& v);
+  [[gnu::noinline]] void EvalAndStoreLocal(const detail::Stmt& s, detail::Frame& f);
   void Assign(const detail::Stmt& s, detail::Frame& f);
   void DimArray(Variant& target, const std::vector<detail::ExprP>& dims, detail::Frame& f, bool preserve, bool isDim);
   int GlobalSlot(const std::string& lname, bool create);

@@ -114,11 +114,11 @@ struct Variant {
     s.clear();
     if (arr) arr.reset();
   }
-  void SetInt(int16_t x) { SetScalar(VType::Integer, x); }
-  void SetLong(int32_t x) { SetScalar(VType::Long, x); }
-  void SetBool(bool x) { SetScalar(VType::Boolean, x); }
-  void SetDouble(double x) { SetScalar(VType::Double, x); }
-  void SetDate(double x) { SetScalar(VType::Date, x); }
+  __attribute__((always_inline)) void SetInt(int16_t x) { SetScalar(VType::Integer, x); }
+  __attribute__((always_inline)) void SetLong(int32_t x) { SetScalar(VType::Long, x); }
+  __attribute__((always_inline)) void SetBool(bool x) { SetScalar(VType::Boolean, x); }
+  __attribute__((always_inline)) void SetDouble(double x) { SetScalar(VType::Double, x); }
+  __attribute__((always_inline)) void SetDate(double x) { SetScalar(VType::Date, x); }
   // Makes this variable a text in place, reusing the buffer it has; `p` does
   // not point into this variable's own text.
   void SetText(const char* p, size_t n) {
