@@ -1195,8 +1195,9 @@ Variant Engine::Impl::RunProc(const Proc& p, std::vector<Variant>& storage, std:
 
 // ---- statements ----
 
-Flow Engine::Impl::ExecBlock(const Block& b, Frame& f) {
-  for (const StmtP& s : b) {
+Flow Engine::Impl::ExecBlockFrom(const Block& b, size_t from, Frame& f) {
+  for (size_t i = from; i < b.size(); ++i) {
+    const StmtP& s = b[i];
     Flow r;
     if (!f.resumeNext) {
       r = s->kind == SK::Assign && s->target->kind == EK::Local ? ExecAssignLocal(*s, f) : Exec(*s, f);
@@ -1438,7 +1439,7 @@ Flow Engine::Impl::Exec(const Stmt& s, Frame& f) {
                        : var->type == VType::Long  ? double(var->u.l)
                                                    : ToDouble(*var);
           if (stepD >= 0 ? cur > toD : cur < toD) break;
-          Flow r = ExecBlock(s.body, f);
+          Flow r = ExecBody(s.body, f);
           if (r == Flow::ExitFor) break;
           if (r != Flow::Normal) return r;
           errPos = s.pos;
@@ -1466,7 +1467,7 @@ Flow Engine::Impl::Exec(const Stmt& s, Frame& f) {
         for (;;) {
           Tick();
           if (s.hasCond && s.testTop && Truth(*s.value, f) != s.whileCond) break;
-          Flow r = ExecBlock(s.body, f);
+          Flow r = ExecBody(s.body, f);
           if (r == Flow::ExitDo) break;
           if (r != Flow::Normal) return r;
           if (s.hasCond && !s.testTop && Truth(*s.value, f) != s.whileCond) break;
@@ -1477,7 +1478,7 @@ Flow Engine::Impl::Exec(const Stmt& s, Frame& f) {
         for (;;) {
           Tick();
           if (!Truth(*s.value, f)) break;
-          Flow r = ExecBlock(s.body, f);
+          Flow r = ExecBody(s.body, f);
           if (r != Flow::Normal) return r;
         }
         return Flow::Normal;

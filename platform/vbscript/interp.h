@@ -239,7 +239,22 @@ struct Engine::Impl {
     else out = BuiltinSwitch(info.id, a);
   }
   Variant BuiltinSwitch(int id, detail::BuiltinArgs args);
-  detail::Flow ExecBlock(const detail::Block& b, detail::Frame& f);
+  detail::Flow ExecBlock(const detail::Block& b, detail::Frame& f) { return ExecBlockFrom(b, 0, f); }
+  // The statements of b from the one at `from` on.
+  detail::Flow ExecBlockFrom(const detail::Block& b, size_t from, detail::Frame& f);
+  // ExecBlock written out in a loop's round: without On Error Resume Next
+  // the statements run here, and ExecBlockFrom takes over once it is on.
+  __attribute__((always_inline)) detail::Flow ExecBody(const detail::Block& b, detail::Frame& f) {
+    for (size_t i = 0, n = b.size(); i < n; ++i) {
+      if (f.resumeNext) return ExecBlockFrom(b, i, f);
+      const detail::Stmt& s = *b[i];
+      const detail::Flow r = s.kind == detail::SK::Assign && s.target->kind == detail::EK::Local
+                                 ? ExecAssignLocal(s, f)
+                                 : Exec(s, f);
+      if (r != detail::Flow::Normal) return r;
+    }
+    return detail::Flow::Normal;
+  }
   detail::Flow Exec(const detail::Stmt& s, detail::Frame& f);
   detail::Flow ExecAssignLocal(const detail::Stmt& s, detail::Frame& f);
   // ExecAssignLocal's ways with a value that is no whole number.
