@@ -948,65 +948,62 @@ inline bool WholeArg(const Variant& v, int32_t& out) {
   return true;
 }
 
-// A call of one argument: CInt and CLng of Left, Right or Mid on constants
-// and locals read the part of the text where it is when it is plain digits
-// (what the conversion reads as that number); every other case is the call
-// as it is evaluated elsewhere.
+// A call of one argument that is a call of N constants or locals: CInt and
+// CLng of Left, Right or Mid read the part of the text where it is when it
+// is plain digits (what the conversion reads as that number); every other
+// case is the call as it is evaluated elsewhere.
+template <int N>
 bool IConvert(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>& spill) {
+  const Expr& x = *e.args[0];
   im.Resolve(e);
-  const BuiltinInfo* bi = e.cache.kind == kNkBuiltin ? e.cache.builtin : nullptr;
-  if (bi && (bi->role == BuiltinRole::CInt || bi->role == BuiltinRole::CLng)) {
-    const Expr& x = *e.args[0];
-    if (x.kind == EK::Call && x.slot < 0 && x.leafTail == 0 && x.args.size() <= 3) {
-      im.Resolve(x);
-      const BuiltinInfo* sb = x.cache.kind == kNkBuiltin ? x.cache.builtin : nullptr;
-      const int n = int(x.args.size());
-      if (sb && (sb->role == BuiltinRole::Left || sb->role == BuiltinRole::Right || sb->role == BuiltinRole::Mid) &&
-          n >= sb->minArgs && n <= sb->maxArgs) {
-        // The inner call as CallBuiltin makes it: its texts' work first.
-        const Variant* ptrs[3];
-        size_t bytes = 0;
-        for (int i = 0; i < n; ++i) {
-          ptrs[i] = im.Place(*x.args[size_t(i)], f);
-          if (ptrs[i]->type == VType::String) bytes += ptrs[i]->s.size() >> 6;
-        }
-        im.errPos = x.pos;
-        if (bytes) {
-          im.steps += bytes;
-          if (im.steps > im.budget) im.FatalBudget();
-        }
-        // Mid of a text of single-byte characters at a whole-number place
-        // (SubText's arithmetic without the character boundaries).
-        int32_t start, len;
-        if (sb->role == BuiltinRole::Mid && n == 3 && !im.anyLeadByte && ptrs[0]->type == VType::String &&
-            WholeArg(*ptrs[1], start) && WholeArg(*ptrs[2], len) && start >= 1 && len >= 0) {
-          const std::string& s = *&ptrs[0]->s;
-          const size_t size = s.size();
-          const size_t b = std::min(size_t(start) - 1, size);
-          const size_t end = std::min(size_t(start) - 1 + std::min(size_t(len), size), size);
-          const std::string_view part = end <= b ? std::string_view() : std::string_view(s.data() + b, end - b);
-          im.errPos = e.pos;
-          const size_t maxDigits = bi->role == BuiltinRole::CInt ? 4 : 9;
-          if (!part.empty() && part.size() <= maxDigits) {
-            int32_t num = 0;
-            size_t i = 0;
-            for (; i < part.size(); ++i) {
-              const char c = part[i];
-              if (c < '0' || c > '9') break;
-              num = num * 10 + (c - '0');
-            }
-            if (i == part.size()) {
-              r = IntVal{num, bi->role == BuiltinRole::CInt};
-              return true;
-            }
-          }
-          return ConvertPart(im, *bi, true, part, r, spill);
-        }
-        return ConvertSubText(im, e, *bi, *sb, BuiltinArgs{ptrs, size_t(n)}, r, spill);
+  im.Resolve(x);
+  const BuiltinInfo* bi = e.cache.builtin;
+  const BuiltinInfo* sb = x.cache.builtin;
+  if (e.cache.kind != kNkBuiltin || x.cache.kind != kNkBuiltin ||
+      (bi->role != BuiltinRole::CInt && bi->role != BuiltinRole::CLng) ||
+      (sb->role != BuiltinRole::Left && sb->role != BuiltinRole::Right && sb->role != BuiltinRole::Mid) ||
+      N < sb->minArgs || N > sb->maxArgs)
+    return IGeneral(im, e, f, r, spill);
+  // The inner call as CallBuiltin makes it: its texts' work first.
+  const Variant* ptrs[N];
+  size_t bytes = 0;
+  for (int i = 0; i < N; ++i) {
+    ptrs[i] = im.Place(*x.args[size_t(i)], f);
+    if (ptrs[i]->type == VType::String) bytes += ptrs[i]->s.size() >> 6;
+  }
+  im.errPos = x.pos;
+  if (bytes) {
+    im.steps += bytes;
+    if (im.steps > im.budget) im.FatalBudget();
+  }
+  // Mid of a text of single-byte characters at a whole-number place
+  // (SubText's arithmetic without the character boundaries).
+  int32_t start, len;
+  if (N == 3 && sb->role == BuiltinRole::Mid && !im.anyLeadByte && ptrs[0]->type == VType::String &&
+      WholeArg(*ptrs[1], start) && WholeArg(*ptrs[N - 1], len) && start >= 1 && len >= 0) {
+    const std::string& s = ptrs[0]->s;
+    const size_t size = s.size();
+    const size_t b = std::min(size_t(start) - 1, size);
+    const size_t end = std::min(size_t(start) - 1 + std::min(size_t(len), size), size);
+    im.errPos = e.pos;
+    const bool toInt = bi->role == BuiltinRole::CInt;
+    if (end > b && end - b <= (toInt ? 4u : 9u)) {
+      int32_t num = 0;
+      size_t i = b;
+      for (; i < end; ++i) {
+        const char c = s[i];
+        if (c < '0' || c > '9') break;
+        num = num * 10 + (c - '0');
+      }
+      if (i == end) {
+        r = IntVal{num, toInt};
+        return true;
       }
     }
+    return ConvertPart(im, *bi, true, end <= b ? std::string_view() : std::string_view(s.data() + b, end - b), r,
+                       spill);
   }
-  return IGeneral(im, e, f, r, spill);
+  return ConvertSubText(im, e, *bi, *sb, BuiltinArgs{ptrs, size_t(N)}, r, spill);
 }
 
 IntEvalFn IntEvalFor(const Expr& e) {
@@ -1022,7 +1019,12 @@ IntEvalFn IntEvalFor(const Expr& e) {
         default: return &IGeneral;
       }
     case EK::Call:
-      if (e.slot < 0 && e.args.size() == 1) return &IConvert;
+      // CInt(Mid(v, i, 1)) and the like, with constants and locals inside.
+      if (e.slot < 0 && e.args.size() == 1 && e.args[0]->kind == EK::Call && e.args[0]->slot < 0 &&
+          e.args[0]->leafTail == 0) {
+        if (e.args[0]->args.size() == 2) return &IConvert<2>;
+        if (e.args[0]->args.size() == 3) return &IConvert<3>;
+      }
       return &IGeneral;
     default: return &IGeneral;
   }
