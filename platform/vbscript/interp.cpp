@@ -870,22 +870,34 @@ __attribute__((always_inline)) inline bool IntOp(IntVal x, IntVal y, IntVal& r, 
   return false;
 }
 
-// IArith once the left operand is evaluated (a whole number when `ia`, else
-// in `spill`) and the right one is not a whole-number constant or local.
+// IArith's general operator, once both operands are evaluated: each a whole
+// number or in its spill (the left one's is `spill`).
 template <Op kOp>
-[[gnu::noinline]] bool IArithRest(Impl& im, const Expr& e, Frame& f, bool ia, IntVal x, IntVal& r,
-                                  std::optional<Variant>& spill) {
-  IntVal y;
-  std::optional<Variant> tb;
-  const bool ib = e.b->ifn(im, *e.b, f, y, tb);
+[[gnu::noinline]] bool IArithMixed(Impl& im, const Expr& e, bool ia, IntVal x, bool ib, IntVal y, IntVal& r,
+                                   std::optional<Variant>& spill, std::optional<Variant>& tb) {
   im.errPos = e.pos;
-  if (ia && ib) return IntOp<kOp>(x, y, r, spill);
   Variant ta = ia ? FromIntVal(x) : std::move(*spill);
   Variant vb = ib ? FromIntVal(y) : std::move(*tb);
   Variant res = im.BinaryOp(e, ta, vb, ta);
   if (AsIntVal(res, r)) return true;
   spill.emplace(std::move(res));
   return false;
+}
+
+// IArith once the left operand is evaluated (a whole number when `ia`, else
+// in `spill`) and the right one is a constant or local that is no whole
+// number, or the left one is none.
+template <Op kOp>
+[[gnu::noinline]] bool IArithRest(Impl& im, const Expr& e, Frame& f, bool ia, IntVal x, IntVal& r,
+                                  std::optional<Variant>& spill) {
+  IntVal y;
+  std::optional<Variant> tb;
+  const bool ib = e.b->ifn(im, *e.b, f, y, tb);
+  if (ia && ib) {
+    im.errPos = e.pos;
+    return IntOp<kOp>(x, y, r, spill);
+  }
+  return IArithMixed<kOp>(im, e, ia, x, ib, y, r, spill, tb);
 }
 
 // + - * Mod: the operands left to right (each copied as it is evaluated, so
@@ -905,9 +917,15 @@ bool IArith(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>
   } else {
     ia = ea.ifn(im, ea, f, x, spill);
   }
-  const bool ib = (eb.kind == EK::Local && AsIntVal(*f.refs[eb.slot], y)) ||
-                  (eb.kind == EK::Const && AsIntVal(eb.value, y));
-  if (!ia || !ib) return IArithRest<kOp>(im, e, f, ia, x, r, spill);
+  if (eb.kind == EK::Local || eb.kind == EK::Const) {
+    const bool ib = AsIntVal(eb.kind == EK::Local ? *f.refs[eb.slot] : eb.value, y);
+    if (!ia || !ib) return IArithRest<kOp>(im, e, f, ia, x, r, spill);
+  } else if (!ia) {
+    return IArithRest<kOp>(im, e, f, ia, x, r, spill);
+  } else {
+    std::optional<Variant> tb;
+    if (!eb.ifn(im, eb, f, y, tb)) return IArithMixed<kOp>(im, e, true, x, false, y, r, spill, tb);
+  }
   im.errPos = e.pos;
   return IntOp<kOp>(x, y, r, spill);
 }
