@@ -517,7 +517,12 @@ void Engine::Impl::CallBuiltinNode(const Expr& e, Frame& f, Variant& out) {
     } made{tmp};
     for (size_t i = 0; i < n; ++i) {
       const Expr& x = *e.args[i];
-      // Read in place only when no later argument can change it.
+      // A constant of the text never changes; anything else is read in
+      // place only when no later argument can change it.
+      if (x.kind == EK::Const) {
+        ptrs[i] = &x.value;
+        continue;
+      }
       bool inPlace = true;
       if (i + 1 < e.leafTail)
         for (size_t j = i + 1; j < n && inPlace; ++j) inPlace = Inert(*e.args[j]);
@@ -610,7 +615,12 @@ void EvCallN(Impl& im, const Expr& e, Frame& f, Variant& out) {
   } made{tmp};
   for (size_t i = 0; i < N; ++i) {
     const Expr& x = *e.args[i];
-    // Read in place only when no later argument can change it.
+    // A constant of the text never changes; anything else is read in place
+    // only when no later argument can change it.
+    if (x.kind == EK::Const) {
+      ptrs[i] = &x.value;
+      continue;
+    }
     bool inPlace = true;
     if (i + 1 < e.leafTail)
       for (size_t j = i + 1; j < N && inPlace; ++j) inPlace = im.Inert(*e.args[j]);
@@ -1160,12 +1170,9 @@ void Engine::Impl::Compile(Proc& p) {
 Variant Engine::Impl::CallProc(const Proc& p, const std::vector<ExprP>& args, Frame& caller) {
   if (int(args.size()) != p.nparams) throw NamedFault(450, p.name);
   const size_t n = p.slotNames.size();
-  Scratch sc(*this);
+  FrameScratch sc(*this, n);
   std::vector<Variant>& storage = sc.vals();
   std::vector<Variant*>& refs = sc.ptrs();
-  storage.resize(n);
-  refs.resize(n);
-  for (size_t i = 0; i < n; ++i) refs[i] = &storage[i];
   for (int i = 0; i < p.nparams; ++i) {
     const Expr& a = *args[size_t(i)];
     if (p.byref[size_t(i)] && (a.kind == EK::Local || a.kind == EK::Name)) {
@@ -1685,12 +1692,9 @@ Engine::CallStatus Engine::Impl::Call(std::string_view name, const std::vector<V
       return CallStatus::Error;
     }
     const size_t n = p->slotNames.size();
-    Scratch sc(*this);
+    FrameScratch sc(*this, n);
     std::vector<Variant>& storage = sc.vals();
     std::vector<Variant*>& refs = sc.ptrs();
-    storage.resize(n);
-    refs.resize(n);
-    for (size_t i = 0; i < n; ++i) refs[i] = &storage[i];
     for (size_t i = 0; i < args.size(); ++i) storage[i] = args[i];
     Variant r = RunProc(*p, storage, refs);
     if (result) *result = std::move(r);

@@ -141,6 +141,47 @@ struct Engine::Impl {
     std::vector<Variant*>& ptrs() { return lv->ptrs; }
   };
 
+  // The variables of running procedures, one level per call depth, kept
+  // between calls: a level's variables are made Empty when a call takes it
+  // (their text buffers stay) and give up their arrays when it ends.
+  struct FrameLevel {
+    std::vector<Variant> vals;
+    std::vector<Variant*> ptrs;
+    size_t used = 0;
+  };
+  std::vector<std::unique_ptr<FrameLevel>> frames;
+  size_t frameTop = 0;
+  struct FrameScratch {
+    Impl& im;
+    FrameLevel* lv;
+    FrameScratch(Impl& i, size_t n) : im(i) {
+      if (im.frames.size() <= im.frameTop) im.frames.push_back(std::make_unique<FrameLevel>());
+      lv = im.frames[im.frameTop++].get();
+      if (lv->vals.size() < n) {
+        lv->vals.resize(n);
+        lv->ptrs.resize(n);
+      }
+      for (size_t k = 0; k < n; ++k) {
+        Variant& v = lv->vals[k];
+        v.type = VType::Empty;
+        v.u = decltype(v.u){};
+        v.s.clear();
+        lv->ptrs[k] = &v;
+      }
+      lv->used = n;
+    }
+    ~FrameScratch() {
+      for (size_t k = 0; k < lv->used; ++k) {
+        Variant& v = lv->vals[k];
+        if (v.arr) v.arr.reset();
+        if (v.s.capacity() > 256) std::string().swap(v.s);
+      }
+      --im.frameTop;
+    }
+    std::vector<Variant>& vals() { return lv->vals; }
+    std::vector<Variant*>& ptrs() { return lv->ptrs; }
+  };
+
   std::mt19937 rng{12345};
   float lastRnd = 0;
 
