@@ -235,7 +235,7 @@ struct Engine::Impl {
   bool InertName(const detail::Expr& e);
   // The place of a constant or a local variable, read in place; null for any
   // other node.
-  const Variant* Place(const detail::Expr& e, detail::Frame& f) {
+  __attribute__((always_inline)) const Variant* Place(const detail::Expr& e, detail::Frame& f) {
     if (e.kind == detail::EK::Local) return &Charged(*f.refs[e.slot]);
     if (e.kind == detail::EK::Const) return &e.value;
     return nullptr;
@@ -315,7 +315,7 @@ struct Engine::Impl {
     return (d >= kMinDate && d <= kMaxDate) ? d : 0.0;  // a broken clock reads as day 0
   }
   // A value read from a variable: copying a long text counts as work.
-  const Variant& Charged(const Variant& v) {
+  __attribute__((always_inline)) const Variant& Charged(const Variant& v) {
     if (v.type == VType::String && v.s.size() >= 64) Charge(v.s.size());
     return v;
   }
