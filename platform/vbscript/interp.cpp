@@ -660,6 +660,26 @@ void EvCallLeaves(Impl& im, const Expr& e, Frame& f, Variant& out) {
 
 void EvBinary(Impl& im, const Expr& e, Frame& f, Variant& out) { out = im.EvalBinary(e, f); }
 
+// -a: a whole number or a Double is negated where it was evaluated.
+void EvNeg(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  e.a->fn(im, *e.a, f, out);
+  im.errPos = e.pos;
+  if (out.type == VType::Integer && out.u.i != INT16_MIN) {
+    out.SetInt(int16_t(-out.u.i));
+    return;
+  }
+  if (out.type == VType::Long && out.u.l != INT32_MIN) {
+    out.SetLong(-out.u.l);
+    return;
+  }
+  if (out.type == VType::Double) {
+    out.SetDouble(-out.u.d);
+    return;
+  }
+  Variant a = std::move(out);
+  out = OpNeg(a);
+}
+
 // The operands of a binary operator, evaluated left to right. The left one is
 // read in place when it is a constant of the text, or a variable that the
 // right one cannot change; else it is evaluated into `out`; the right one is read in place
@@ -1085,6 +1105,7 @@ void CompileExpr(Expr& e) {
     case EK::Const: e.fn = &EvConst; break;
     case EK::Local: e.fn = &EvLocal; break;
     case EK::Paren: e.fn = &EvParen; break;
+    case EK::Unary: e.fn = e.op == Op::Neg ? &EvNeg : &EvalGeneral; break;
     case EK::Name: e.fn = &EvName; break;
     case EK::Call:
       switch (e.slot >= 0 ? size_t(99) : e.args.size()) {
@@ -1326,6 +1347,27 @@ void Engine::Impl::StoreLocal(const Stmt& s, Frame& f, Variant& v) {
 }
 
 void Engine::Impl::EvalAndStoreLocal(const Stmt& s, Frame& f) {
+  // A constant or a variable is copied straight into the target.
+  const Expr& e = *s.value;
+  const Variant* src = nullptr;
+  if (e.kind == EK::Const) {
+    src = &e.value;
+  } else if (e.kind == EK::Local) {
+    src = &Charged(*f.refs[e.slot]);
+  } else if (e.kind == EK::Name) {
+    Resolve(e);
+    if (e.cache.kind == kNkGlobal) src = &Charged(*e.cache.global);
+    else if (e.cache.kind == kNkConst) src = e.cache.constant;
+  }
+  if (src) {
+    const Expr& t = *s.target;
+    errPos = t.pos;
+    if (src->type == VType::Object) Raise(91);
+    if (src->type == VType::Missing) Raise(5);
+    if (s.targetConst && !initConst) throw NamedFault(501, t.display);
+    *f.refs[t.slot] = *src;
+    return;
+  }
   Variant v;
   s.value->fn(*this, *s.value, f, v);
   StoreLocal(s, f, v);
