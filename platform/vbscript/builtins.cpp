@@ -522,6 +522,10 @@ void FnCase(Engine::Impl& im, BuiltinArgs a, Variant& out) {
   const std::string& s = TextOf(im, a[0], tmp);
   SetText(out, s, 0, s.size());
   std::string& r = out.s;
+  if (!im.anyLeadByte) {
+    for (char& c : r) c = kUpper ? UpperC(c) : LowerC(c);
+    return;
+  }
   for (size_t i = 0; i < r.size(); ++i) {
     if (im.IsLead((unsigned char)r[i]) && i + 1 < r.size()) {
       ++i;  // leave both bytes of a double-byte character alone

@@ -1248,7 +1248,7 @@ Flow Engine::Impl::ExecBlockFrom(const Block& b, size_t from, Frame& f) {
     const StmtP& s = b[i];
     Flow r;
     if (!f.resumeNext) {
-      r = s->kind == SK::Assign && s->target->kind == EK::Local ? ExecAssignLocal(*s, f) : Exec(*s, f);
+      r = ExecOne(*s, f);
     } else {
       try {
         r = Exec(*s, f);
@@ -1371,6 +1371,23 @@ void Engine::Impl::EvalAndStoreLocal(const Stmt& s, Frame& f) {
   Variant v;
   s.value->fn(*this, *s.value, f, v);
   StoreLocal(s, f, v);
+}
+
+Flow Engine::Impl::ExecLeafArith(const Stmt& s, Frame& f) {
+  const Expr& e = *s.value;
+  const Variant& a = e.a->kind == EK::Local ? *f.refs[e.a->slot] : e.a->value;
+  const Variant& b = e.b->kind == EK::Local ? *f.refs[e.b->slot] : e.b->value;
+  const bool ints =
+      (a.type == VType::Integer || a.type == VType::Long) && (b.type == VType::Integer || b.type == VType::Long);
+  // Nothing here can fail once the step is within the budget.
+  if (ints && !(e.op == Op::Mod && (b.type == VType::Integer ? b.u.i : b.u.l) == 0) &&
+      !(s.targetConst && !initConst) && steps < budget) {
+    ++steps;
+    IntegerArith(e.op, a, b, *f.refs[s.target->slot]);
+    errPos = s.target->pos;
+    return Flow::Normal;
+  }
+  return ExecAssignLocal(s, f);
 }
 
 // An assignment to a local variable: Exec's work for it without the

@@ -288,16 +288,22 @@ struct Engine::Impl {
   __attribute__((always_inline)) detail::Flow ExecBody(const detail::Block& b, detail::Frame& f) {
     for (size_t i = 0, n = b.size(); i < n; ++i) {
       if (f.resumeNext) return ExecBlockFrom(b, i, f);
-      const detail::Stmt& s = *b[i];
-      const detail::Flow r = s.kind == detail::SK::Assign && s.target->kind == detail::EK::Local
-                                 ? ExecAssignLocal(s, f)
-                                 : Exec(s, f);
+      const detail::Flow r = ExecOne(*b[i], f);
       if (r != detail::Flow::Normal) return r;
     }
     return detail::Flow::Normal;
   }
   detail::Flow Exec(const detail::Stmt& s, detail::Frame& f);
   detail::Flow ExecAssignLocal(const detail::Stmt& s, detail::Frame& f);
+  // A statement without On Error Resume Next.
+  __attribute__((always_inline)) detail::Flow ExecOne(const detail::Stmt& s, detail::Frame& f) {
+    if (s.leafArith) return ExecLeafArith(s, f);
+    if (s.kind == detail::SK::Assign && s.target->kind == detail::EK::Local) return ExecAssignLocal(s, f);
+    return Exec(s, f);
+  }
+  // A leafArith assignment of whole numbers within the budget; any other
+  // case goes to ExecAssignLocal.
+  detail::Flow ExecLeafArith(const detail::Stmt& s, detail::Frame& f);
   // ExecAssignLocal's ways with a value that is no whole number.
   [[gnu::noinline]] void StoreLocal(const detail::Stmt& s, detail::Frame& f, Variant& v);
   [[gnu::noinline]] void EvalAndStoreLocal(const detail::Stmt& s, detail::Frame& f);
