@@ -92,6 +92,9 @@ struct Expr {
   std::string name;     // lower case
   std::string display;  // as written
   mutable NameCache cache;
+  // The engine's gen at which this node and its first argument were last
+  // found to be the built-ins a whole-number evaluator treats on its own.
+  mutable uint64_t fusedGen = 0;
   std::vector<ExprP> args;
   ExprP a, b;
 };

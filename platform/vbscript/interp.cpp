@@ -1003,15 +1003,21 @@ inline bool WholeArg(const Variant& v, int32_t& out) {
 template <int N>
 bool IConvert(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>& spill) {
   const Expr& x = *e.args[0];
-  im.Resolve(e);
-  im.Resolve(x);
+  if (e.fusedGen != im.gen) {
+    im.Resolve(e);
+    im.Resolve(x);
+    const BuiltinInfo* bi = e.cache.builtin;
+    const BuiltinInfo* sb = x.cache.builtin;
+    if (e.cache.kind != kNkBuiltin || x.cache.kind != kNkBuiltin ||
+        (bi->role != BuiltinRole::CInt && bi->role != BuiltinRole::CLng) ||
+        (sb->role != BuiltinRole::Left && sb->role != BuiltinRole::Right && sb->role != BuiltinRole::Mid) ||
+        N < sb->minArgs || N > sb->maxArgs)
+      return IGeneral(im, e, f, r, spill);
+    e.fusedGen = im.gen;
+  }
+  // Both names are still the built-ins found at this gen.
   const BuiltinInfo* bi = e.cache.builtin;
   const BuiltinInfo* sb = x.cache.builtin;
-  if (e.cache.kind != kNkBuiltin || x.cache.kind != kNkBuiltin ||
-      (bi->role != BuiltinRole::CInt && bi->role != BuiltinRole::CLng) ||
-      (sb->role != BuiltinRole::Left && sb->role != BuiltinRole::Right && sb->role != BuiltinRole::Mid) ||
-      N < sb->minArgs || N > sb->maxArgs)
-    return IGeneral(im, e, f, r, spill);
   // The inner call as CallBuiltin makes it: its texts' work first.
   const Variant* ptrs[N];
   size_t bytes = 0;
