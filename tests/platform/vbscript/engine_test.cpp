@@ -122,6 +122,18 @@ TEST(VbsEngine, ConversionsOfTextPartsInArithmetic) {
     else got = "error " + std::to_string(err.number) + " col " + std::to_string(err.column);
     EXPECT_EQ(got, c.want) << c.fn << " " << (c.args[0].IsString() ? c.args[0].s : Describe(c.args[0]));
   }
+  // Procedures of a later text named like the built-ins take their place.
+  const std::vector<Variant> args = {Variant::Str("123"), Variant::Int(1), Variant::Int(1)};
+  Variant r;
+  ScriptError err;
+  ASSERT_EQ(e.Call("P", args, &r, &err), Engine::CallStatus::Ok);
+  EXPECT_EQ(Describe(r), "Integer 2");
+  ASSERT_TRUE(e.AddCode("Function Mid(v, i, n)\n  Mid = \"7\"\nEnd Function\n"));
+  ASSERT_EQ(e.Call("P", args, &r, &err), Engine::CallStatus::Ok);
+  EXPECT_EQ(Describe(r), "Integer 14");
+  ASSERT_TRUE(e.AddCode("Function CInt(v)\n  CInt = 1000 + v\nEnd Function\n"));
+  ASSERT_EQ(e.Call("P", args, &r, &err), Engine::CallStatus::Ok);
+  EXPECT_EQ(Describe(r), "Double 2014");  // 1000 + "7" adds as numbers, giving a Double
 }
 
 TEST(VbsEngine, GlobalsAreDataNotSource) {
