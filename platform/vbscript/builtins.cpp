@@ -350,7 +350,13 @@ int WeekdayFrom(int weekday, int fdow) { return ((weekday - fdow + 7) % 7) + 1; 
 enum class Interval { Year, Quarter, Month, DayOfYear, Day, Weekday, Week, Hour, Minute, Second, None };
 
 Interval IntervalOf(const Variant& v) {
-  const std::string iv = ToLowerAscii(ToStr(v));
+  // The text of the interval, lowered; a text argument is read in place.
+  std::string made;
+  const std::string& text = v.IsString() ? v.s : (made = ToStr(v));
+  if (text.size() > 4) return Interval::None;
+  char lowered[4];
+  for (size_t i = 0; i < text.size(); ++i) lowered[i] = LowerC(text[i]);
+  const std::string_view iv(lowered, text.size());
   switch (iv.size()) {
     case 1:
       switch (iv[0]) {
