@@ -136,6 +136,21 @@ TEST(VbsEngine, ConversionsOfTextPartsInArithmetic) {
   EXPECT_EQ(Describe(r), "Double 2014");  // 1000 + "7" adds as numbers, giving a Double
 }
 
+// The variables of a procedure start Empty on every call, whatever an earlier
+// call at the same depth (or a deeper one) left in them.
+TEST(VbsEngine, LocalsStartEmptyOnEveryCall) {
+  TestHooks hooks;
+  Engine e(&hooks);
+  ASSERT_TRUE(e.AddCode("Function G(n)\n  Dim a, b\n  G = TypeName(a) & TypeName(b) & TypeName(G)\n"
+                        "  a = String(300, \"x\")\n  b = Array(1, 2)\n"
+                        "  If n > 0 Then G = G & \"/\" & G(n - 1)\nEnd Function\n"));
+  for (int i = 0; i < 3; ++i) {
+    Variant r;
+    ASSERT_EQ(e.Call("G", {Variant::Int(2)}, &r), Engine::CallStatus::Ok);
+    EXPECT_EQ(r.s, "EmptyEmptyEmpty/EmptyEmptyEmpty/EmptyEmptyEmpty");
+  }
+}
+
 TEST(VbsEngine, GlobalsAreDataNotSource) {
   TestHooks hooks;
   Engine e(&hooks);
