@@ -5,6 +5,7 @@
 #include "platform/vbscript/variant.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,8 +63,20 @@ struct Frame;
 using EvalFn = void (*)(Engine::Impl& im, const Expr& e, Frame& f, Variant& out);
 void EvalGeneral(Engine::Impl& im, const Expr& e, Frame& f, Variant& out);
 
+// A whole number as an Integer or Long subtype gives it.
+struct IntVal {
+  int32_t v = 0;
+  bool isInt16 = false;  // Integer, else Long
+};
+// How a node is evaluated where a whole number is the likely value (in
+// arithmetic): true with `r` set when the value is an Integer or a Long,
+// else false with the value in `spill`. Set by Compile for the nodes under
+// an arithmetic assignment.
+using IntEvalFn = bool (*)(Engine::Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>& spill);
+
 struct Expr {
   EvalFn fn = &EvalGeneral;
+  IntEvalFn ifn = nullptr;
   EK kind = EK::Const;
   Op op = Op::Add;
   bool literal = false;  // a constant written in the source
@@ -79,6 +92,9 @@ struct Expr {
   std::string name;     // lower case
   std::string display;  // as written
   mutable NameCache cache;
+  // The engine's gen at which this node and its first argument were last
+  // found to be the built-ins a whole-number evaluator treats on its own.
+  mutable uint64_t fusedGen = 0;
   std::vector<ExprP> args;
   ExprP a, b;
 };
@@ -113,6 +129,9 @@ struct Stmt {
   // a local, which whole-number operands compute straight into the target.
   bool leafArith = false;
   bool targetConst = false;  // set by Compile: the target is a local Const
+  // Set by Compile: an assignment of + - * Mod (not leafArith) to a local,
+  // whose operands are evaluated as whole numbers where they are.
+  bool intValue = false;
 };
 
 struct Proc {

@@ -113,7 +113,17 @@ const std::unordered_map<std::string, BuiltinInfo>& Builtins() {
       {"getobject", {bGetObject, 0, 2}},
       {"filter", {bFilter, 2, 4}},
     };
-    for (auto& [name, info] : t) info.fn = OwnFunction(info.id);
+    for (auto& [name, info] : t) {
+      info.fn = OwnFunction(info.id);
+      switch (info.id) {
+        case bCInt: info.role = BuiltinRole::CInt; break;
+        case bCLng: info.role = BuiltinRole::CLng; break;
+        case bLeft: info.role = BuiltinRole::Left; break;
+        case bRight: info.role = BuiltinRole::Right; break;
+        case bMid: info.role = BuiltinRole::Mid; break;
+        default: break;
+      }
+    }
     return t;
   }();
   return m;
@@ -340,7 +350,13 @@ int WeekdayFrom(int weekday, int fdow) { return ((weekday - fdow + 7) % 7) + 1; 
 enum class Interval { Year, Quarter, Month, DayOfYear, Day, Weekday, Week, Hour, Minute, Second, None };
 
 Interval IntervalOf(const Variant& v) {
-  const std::string iv = ToLowerAscii(ToStr(v));
+  // The text of the interval, lowered; a text argument is read in place.
+  std::string made;
+  const std::string& text = v.IsString() ? v.s : (made = ToStr(v));
+  if (text.size() > 4) return Interval::None;
+  char lowered[4];
+  for (size_t i = 0; i < text.size(); ++i) lowered[i] = LowerC(text[i]);
+  const std::string_view iv(lowered, text.size());
   switch (iv.size()) {
     case 1:
       switch (iv[0]) {
@@ -430,51 +446,54 @@ const std::string& TextOf(Engine::Impl& im, const Variant& v, std::string& tmp) 
 void SetText(Variant& out, const char* p, size_t n) { out.SetText(p, n); }
 void SetText(Variant& out, const std::string& s, size_t pos, size_t n) { SetText(out, s.data() + pos, n); }
 
-void FnLeft(Engine::Impl& im, BuiltinArgs a, Variant& out) {
-  if (a[0].IsNull()) {
-    out = Variant::Null();
-    return;
-  }
-  std::string tmp;
-  const std::string& s = TextOf(im, a[0], tmp);
-  size_t n = size_t(NonNegative(a[1]));
-  SetText(out, s, 0, FloorB(im, s, n));
-}
+}  // namespace
 
-void FnRight(Engine::Impl& im, BuiltinArgs a, Variant& out) {
-  if (a[0].IsNull()) {
-    out = Variant::Null();
-    return;
-  }
-  std::string tmp;
+// The part of the text Left, Right or Mid gives, as a view into the first
+// argument's text or into `tmp`; false when that argument is Null (the
+// result is then Null).
+bool detail::SubText(Engine::Impl& im, BuiltinRole role, BuiltinArgs a, std::string& tmp, std::string_view& out) {
+  if (a[0].IsNull()) return false;
   const std::string& s = TextOf(im, a[0], tmp);
-  size_t n = size_t(NonNegative(a[1]));
-  size_t start = n >= s.size() ? 0 : CeilB(im, s, s.size() - n);
-  SetText(out, s, start, s.size() - start);
-}
-
-void FnMid(Engine::Impl& im, BuiltinArgs a, Variant& out) {
-  if (a[0].IsNull()) {
-    out = Variant::Null();
-    return;
+  if (role == BuiltinRole::Left) {
+    size_t n = size_t(NonNegative(a[1]));
+    out = std::string_view(s.data(), FloorB(im, s, n));
+    return true;
   }
-  std::string tmp;
-  const std::string& s = TextOf(im, a[0], tmp);
+  if (role == BuiltinRole::Right) {
+    size_t n = size_t(NonNegative(a[1]));
+    size_t start = n >= s.size() ? 0 : CeilB(im, s, s.size() - n);
+    out = std::string_view(s.data() + start, s.size() - start);
+    return true;
+  }
   int32_t start = ToLong(a[1]);
   if (start < 1) Raise(5);
   size_t b = CeilB(im, s, size_t(start) - 1);
   if (!Given(a, 2)) {
-    SetText(out, s, b, s.size() - b);
-    return;
+    out = std::string_view(s.data() + b, s.size() - b);
+    return true;
   }
   size_t len = size_t(NonNegative(a[2]));
   size_t endWanted = size_t(start) - 1 + std::min(len, s.size());
   size_t e = FloorB(im, s, std::min(endWanted, s.size()));
   if (e <= b) {
-    SetText(out, s, 0, 0);
+    out = std::string_view(s.data(), 0);
+    return true;
+  }
+  out = std::string_view(s.data() + b, e - b);
+  return true;
+}
+
+namespace {
+
+template <BuiltinRole kRole>
+void FnSubText(Engine::Impl& im, BuiltinArgs a, Variant& out) {
+  std::string tmp;
+  std::string_view v;
+  if (!SubText(im, kRole, a, tmp, v)) {
+    out = Variant::Null();
     return;
   }
-  SetText(out, s, b, e - b);
+  SetText(out, v.data(), v.size());
 }
 
 void FnLen(Engine::Impl& im, BuiltinArgs a, Variant& out) {
@@ -509,6 +528,10 @@ void FnCase(Engine::Impl& im, BuiltinArgs a, Variant& out) {
   const std::string& s = TextOf(im, a[0], tmp);
   SetText(out, s, 0, s.size());
   std::string& r = out.s;
+  if (!im.anyLeadByte) {
+    for (char& c : r) c = kUpper ? UpperC(c) : LowerC(c);
+    return;
+  }
   for (size_t i = 0; i < r.size(); ++i) {
     if (im.IsLead((unsigned char)r[i]) && i + 1 < r.size()) {
       ++i;  // leave both bytes of a double-byte character alone
@@ -589,11 +612,45 @@ void FnTime(Engine::Impl& im, BuiltinArgs, Variant& out) {
   out = Variant::Date(now - std::floor(now));
 }
 
+void FnDateAdd(Engine::Impl&, BuiltinArgs a, Variant& out) {
+  const Interval iv = IntervalOf(a[0]);
+  if (a[1].IsNull() || a[2].IsNull()) Raise(94);
+  double n = std::trunc(ToDouble(a[1]));
+  double d = ToDate(a[2]);
+  if (std::fabs(n) > 4e6 * 86400.0) Raise(5);
+  double r;
+  if (iv == Interval::Year || iv == Interval::Quarter || iv == Interval::Month) {
+    int64_t months = int64_t(n) * (iv == Interval::Year ? 12 : iv == Interval::Quarter ? 3 : 1);
+    if (std::llabs(months) > 240000) Raise(5);
+    DateParts p = SplitDate(d);
+    int64_t total = int64_t(p.year) * 12 + (p.month - 1) + months;
+    int64_t y = total >= 0 ? total / 12 : -((-total + 11) / 12);
+    int m = int(total - y * 12) + 1;
+    static const int dim[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int maxDay = dim[m - 1];
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) maxDay = 29;
+    int day = std::min(p.day, maxDay);
+    if (y < 100 || y > 9999) Raise(5);
+    r = MakeDate(int(y), m, day, p.hour, p.minute, p.second);
+  } else {
+    int64_t secs;
+    if (iv == Interval::DayOfYear || iv == Interval::Day || iv == Interval::Weekday) secs = int64_t(n) * 86400;
+    else if (iv == Interval::Week) secs = int64_t(n) * 7 * 86400;
+    else if (iv == Interval::Hour) secs = int64_t(n) * 3600;
+    else if (iv == Interval::Minute) secs = int64_t(n) * 60;
+    else if (iv == Interval::Second) secs = int64_t(n);
+    else Raise(5);
+    r = SerialFromSeconds(SerialSeconds(d) + secs);
+  }
+  if (!(r >= kMinDate && r <= kMaxDate)) Raise(5);
+  out.SetDate(r);
+}
+
 BuiltinFn OwnFunction(int id) {
   switch (BuiltinId(id)) {
-    case bLeft: return &FnLeft;
-    case bRight: return &FnRight;
-    case bMid: return &FnMid;
+    case bLeft: return &FnSubText<BuiltinRole::Left>;
+    case bRight: return &FnSubText<BuiltinRole::Right>;
+    case bMid: return &FnSubText<BuiltinRole::Mid>;
     case bLen: return &FnLen;
     case bTrim: return &FnTrim<true, true>;
     case bLTrim: return &FnTrim<true, false>;
@@ -613,6 +670,7 @@ BuiltinFn OwnFunction(int id) {
     case bNow: return &FnNow;
     case bDate: return &FnDate;
     case bTime: return &FnTime;
+    case bDateAdd: return &FnDateAdd;
     default: return nullptr;
   }
 }
@@ -1092,39 +1150,6 @@ Variant Engine::Impl::BuiltinSwitch(int id, BuiltinArgs a) {
       std::string s = kDayLong[(w - 1 + fdow - 1) % 7];
       if (Given(a, 1) && ToBool(a[1])) s = s.substr(0, 3);
       return Variant::Str(s);
-    }
-    case bDateAdd: {
-      const Interval iv = IntervalOf(a[0]);
-      if (a[1].IsNull() || a[2].IsNull()) Raise(94);
-      double n = std::trunc(ToDouble(a[1]));
-      double d = ToDate(a[2]);
-      if (std::fabs(n) > 4e6 * 86400.0) Raise(5);
-      double r;
-      if (iv == Interval::Year || iv == Interval::Quarter || iv == Interval::Month) {
-        int64_t months = int64_t(n) * (iv == Interval::Year ? 12 : iv == Interval::Quarter ? 3 : 1);
-        if (std::llabs(months) > 240000) Raise(5);
-        DateParts p = SplitDate(d);
-        int64_t total = int64_t(p.year) * 12 + (p.month - 1) + months;
-        int64_t y = total >= 0 ? total / 12 : -((-total + 11) / 12);
-        int m = int(total - y * 12) + 1;
-        static const int dim[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        int maxDay = dim[m - 1];
-        if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) maxDay = 29;
-        int day = std::min(p.day, maxDay);
-        if (y < 100 || y > 9999) Raise(5);
-        r = MakeDate(int(y), m, day, p.hour, p.minute, p.second);
-      } else {
-        int64_t secs;
-        if (iv == Interval::DayOfYear || iv == Interval::Day || iv == Interval::Weekday) secs = int64_t(n) * 86400;
-        else if (iv == Interval::Week) secs = int64_t(n) * 7 * 86400;
-        else if (iv == Interval::Hour) secs = int64_t(n) * 3600;
-        else if (iv == Interval::Minute) secs = int64_t(n) * 60;
-        else if (iv == Interval::Second) secs = int64_t(n);
-        else Raise(5);
-        r = SerialFromSeconds(SerialSeconds(d) + secs);
-      }
-      if (!(r >= kMinDate && r <= kMaxDate)) Raise(5);
-      return Variant::Date(r);
     }
     case bDateDiff: {
       const Interval iv = IntervalOf(a[0]);

@@ -517,7 +517,12 @@ void Engine::Impl::CallBuiltinNode(const Expr& e, Frame& f, Variant& out) {
     } made{tmp};
     for (size_t i = 0; i < n; ++i) {
       const Expr& x = *e.args[i];
-      // Read in place only when no later argument can change it.
+      // A constant of the text never changes; anything else is read in
+      // place only when no later argument can change it.
+      if (x.kind == EK::Const) {
+        ptrs[i] = &x.value;
+        continue;
+      }
       bool inPlace = true;
       if (i + 1 < e.leafTail)
         for (size_t j = i + 1; j < n && inPlace; ++j) inPlace = Inert(*e.args[j]);
@@ -610,7 +615,12 @@ void EvCallN(Impl& im, const Expr& e, Frame& f, Variant& out) {
   } made{tmp};
   for (size_t i = 0; i < N; ++i) {
     const Expr& x = *e.args[i];
-    // Read in place only when no later argument can change it.
+    // A constant of the text never changes; anything else is read in place
+    // only when no later argument can change it.
+    if (x.kind == EK::Const) {
+      ptrs[i] = &x.value;
+      continue;
+    }
     bool inPlace = true;
     if (i + 1 < e.leafTail)
       for (size_t j = i + 1; j < N && inPlace; ++j) inPlace = im.Inert(*e.args[j]);
@@ -649,6 +659,26 @@ void EvCallLeaves(Impl& im, const Expr& e, Frame& f, Variant& out) {
 }
 
 void EvBinary(Impl& im, const Expr& e, Frame& f, Variant& out) { out = im.EvalBinary(e, f); }
+
+// -a: a whole number or a Double is negated where it was evaluated.
+void EvNeg(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  e.a->fn(im, *e.a, f, out);
+  im.errPos = e.pos;
+  if (out.type == VType::Integer && out.u.i != INT16_MIN) {
+    out.SetInt(int16_t(-out.u.i));
+    return;
+  }
+  if (out.type == VType::Long && out.u.l != INT32_MIN) {
+    out.SetLong(-out.u.l);
+    return;
+  }
+  if (out.type == VType::Double) {
+    out.SetDouble(-out.u.d);
+    return;
+  }
+  Variant a = std::move(out);
+  out = OpNeg(a);
+}
 
 // The operands of a binary operator, evaluated left to right. The left one is
 // read in place when it is a constant of the text, or a variable that the
@@ -808,6 +838,254 @@ void EvConcat(Impl& im, const Expr& e, Frame& f, Variant& out) {
   GeneralBinary(im, e, a, b, out);
 }
 
+// ---- whole-number evaluation ----
+
+__attribute__((always_inline)) inline bool AsIntVal(const Variant& v, IntVal& r) {
+  if (v.type == VType::Integer) {
+    r = IntVal{v.u.i, true};
+    return true;
+  }
+  if (v.type == VType::Long) {
+    r = IntVal{v.u.l, false};
+    return true;
+  }
+  return false;
+}
+
+inline Variant FromIntVal(IntVal x) { return x.isInt16 ? Variant::Int(int16_t(x.v)) : Variant::Long(x.v); }
+
+// Any node: its evaluator, the value then looked at.
+bool IGeneral(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>& spill) {
+  Variant& v = spill.emplace();
+  e.fn(im, e, f, v);
+  return AsIntVal(v, r);
+}
+
+bool IConst(Impl&, const Expr& e, Frame&, IntVal& r, std::optional<Variant>& spill) {
+  if (AsIntVal(e.value, r)) return true;
+  spill.emplace(e.value);
+  return false;
+}
+
+bool ILocal(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>& spill) {
+  const Variant& v = *f.refs[e.slot];
+  if (AsIntVal(v, r)) return true;
+  spill.emplace(im.Charged(v));
+  return false;
+}
+
+// The operator of IArith on two whole numbers.
+template <Op kOp>
+__attribute__((always_inline)) inline bool IntOp(IntVal x, IntVal y, IntVal& r, std::optional<Variant>& spill) {
+  const int64_t p = x.v, q = y.v;
+  int64_t z;
+  switch (kOp) {
+    case Op::Add: z = p + q; break;
+    case Op::Sub: z = p - q; break;
+    case Op::Mul: z = p * q; break;
+    default:
+      if (q == 0) Raise(11);
+      z = p % q;
+      break;
+  }
+  if (x.isInt16 && y.isInt16 && z >= INT16_MIN && z <= INT16_MAX) {
+    r = IntVal{int32_t(z), true};
+    return true;
+  }
+  if (z >= INT32_MIN && z <= INT32_MAX) {
+    r = IntVal{int32_t(z), false};
+    return true;
+  }
+  spill.emplace(Variant::Double(double(z)));
+  return false;
+}
+
+// IArith's general operator, once both operands are evaluated: each a whole
+// number or in its spill (the left one's is `spill`).
+template <Op kOp>
+[[gnu::noinline]] bool IArithMixed(Impl& im, const Expr& e, bool ia, IntVal x, bool ib, IntVal y, IntVal& r,
+                                   std::optional<Variant>& spill, std::optional<Variant>& tb) {
+  im.errPos = e.pos;
+  Variant ta = ia ? FromIntVal(x) : std::move(*spill);
+  Variant vb = ib ? FromIntVal(y) : std::move(*tb);
+  Variant res = im.BinaryOp(e, ta, vb, ta);
+  if (AsIntVal(res, r)) return true;
+  spill.emplace(std::move(res));
+  return false;
+}
+
+// IArith once the left operand is evaluated (a whole number when `ia`, else
+// in `spill`) and the right one is a constant or local that is no whole
+// number, or the left one is none.
+template <Op kOp>
+[[gnu::noinline]] bool IArithRest(Impl& im, const Expr& e, Frame& f, bool ia, IntVal x, IntVal& r,
+                                  std::optional<Variant>& spill) {
+  IntVal y;
+  std::optional<Variant> tb;
+  const bool ib = e.b->ifn(im, *e.b, f, y, tb);
+  if (ia && ib) {
+    im.errPos = e.pos;
+    return IntOp<kOp>(x, y, r, spill);
+  }
+  return IArithMixed<kOp>(im, e, ia, x, ib, y, r, spill, tb);
+}
+
+// + - * Mod: the operands left to right (each copied as it is evaluated, so
+// a later operand changing an earlier one's variable does not matter); two
+// whole numbers give what IntegerArith gives, anything else goes to the
+// general operator.
+template <Op kOp>
+bool IArith(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>& spill) {
+  const Expr& ea = *e.a;
+  const Expr& eb = *e.b;
+  IntVal x, y;
+  bool ia;
+  if (ea.kind == EK::Local) {
+    const Variant& v = *f.refs[ea.slot];
+    ia = AsIntVal(v, x);
+    if (!ia) spill.emplace(im.Charged(v));
+  } else {
+    ia = ea.ifn(im, ea, f, x, spill);
+  }
+  if (eb.kind == EK::Local || eb.kind == EK::Const) {
+    const bool ib = AsIntVal(eb.kind == EK::Local ? *f.refs[eb.slot] : eb.value, y);
+    if (!ia || !ib) return IArithRest<kOp>(im, e, f, ia, x, r, spill);
+  } else if (!ia) {
+    return IArithRest<kOp>(im, e, f, ia, x, r, spill);
+  } else {
+    std::optional<Variant> tb;
+    if (!eb.ifn(im, eb, f, y, tb)) return IArithMixed<kOp>(im, e, true, x, false, y, r, spill, tb);
+  }
+  im.errPos = e.pos;
+  return IntOp<kOp>(x, y, r, spill);
+}
+
+// CInt or CLng of the part `part` of a text (`text` false: of Null), with
+// `errPos` at the conversion.
+[[gnu::noinline]] bool ConvertPart(Impl& im, const BuiltinInfo& bi, bool text, std::string_view part, IntVal& r,
+                                   std::optional<Variant>& spill) {
+  const bool toInt = bi.role == BuiltinRole::CInt;
+  int32_t num;
+  // At most 9 bytes: no work to count for the conversion.
+  if (text && PlainDigits(part, toInt ? 4 : 9, num)) {
+    r = IntVal{num, toInt};
+    return true;
+  }
+  Variant arg = text ? Variant::Str(std::string(part)) : Variant::Null();
+  const Variant* ap = &arg;
+  Variant& out = spill.emplace();
+  im.CallBuiltin(bi, BuiltinArgs{&ap, 1}, out);
+  return AsIntVal(out, r);
+}
+
+// ConvertPart of Left, Right or Mid on these arguments, with `errPos` at
+// the inner call and its texts' work counted.
+[[gnu::noinline]] bool ConvertSubText(Impl& im, const Expr& e, const BuiltinInfo& bi, const BuiltinInfo& sb,
+                                      BuiltinArgs a, IntVal& r, std::optional<Variant>& spill) {
+  std::string tmp;
+  std::string_view part;
+  const bool text = SubText(im, sb.role, a, tmp, part);
+  im.errPos = e.pos;
+  return ConvertPart(im, bi, text, part, r, spill);
+}
+
+inline bool WholeArg(const Variant& v, int32_t& out) {
+  if (v.type == VType::Integer) out = v.u.i;
+  else if (v.type == VType::Long) out = v.u.l;
+  else return false;
+  return true;
+}
+
+// A call of one argument that is a call of N constants or locals: CInt and
+// CLng of Left, Right or Mid read the part of the text where it is when it
+// is plain digits (what the conversion reads as that number); every other
+// case is the call as it is evaluated elsewhere.
+template <int N>
+bool IConvert(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>& spill) {
+  const Expr& x = *e.args[0];
+  if (e.fusedGen != im.gen) {
+    im.Resolve(e);
+    im.Resolve(x);
+    const BuiltinInfo* bi = e.cache.builtin;
+    const BuiltinInfo* sb = x.cache.builtin;
+    if (e.cache.kind != kNkBuiltin || x.cache.kind != kNkBuiltin ||
+        (bi->role != BuiltinRole::CInt && bi->role != BuiltinRole::CLng) ||
+        (sb->role != BuiltinRole::Left && sb->role != BuiltinRole::Right && sb->role != BuiltinRole::Mid) ||
+        N < sb->minArgs || N > sb->maxArgs)
+      return IGeneral(im, e, f, r, spill);
+    e.fusedGen = im.gen;
+  }
+  // Both names are still the built-ins found at this gen.
+  const BuiltinInfo* bi = e.cache.builtin;
+  const BuiltinInfo* sb = x.cache.builtin;
+  // The inner call as CallBuiltin makes it: its texts' work first.
+  const Variant* ptrs[N];
+  size_t bytes = 0;
+  for (int i = 0; i < N; ++i) {
+    ptrs[i] = im.Place(*x.args[size_t(i)], f);
+    if (ptrs[i]->type == VType::String) bytes += ptrs[i]->s.size() >> 6;
+  }
+  im.errPos = x.pos;
+  if (bytes) {
+    im.steps += bytes;
+    if (im.steps > im.budget) im.FatalBudget();
+  }
+  // Mid of a text of single-byte characters at a whole-number place
+  // (SubText's arithmetic without the character boundaries).
+  int32_t start, len;
+  if (N == 3 && sb->role == BuiltinRole::Mid && !im.anyLeadByte && ptrs[0]->type == VType::String &&
+      WholeArg(*ptrs[1], start) && WholeArg(*ptrs[N - 1], len) && start >= 1 && len >= 0) {
+    const std::string& s = ptrs[0]->s;
+    const size_t size = s.size();
+    const size_t b = std::min(size_t(start) - 1, size);
+    const size_t end = std::min(size_t(start) - 1 + std::min(size_t(len), size), size);
+    im.errPos = e.pos;
+    const bool toInt = bi->role == BuiltinRole::CInt;
+    if (end > b && end - b <= (toInt ? 4u : 9u)) {
+      int32_t num = 0;
+      size_t i = b;
+      for (; i < end; ++i) {
+        const char c = s[i];
+        if (c < '0' || c > '9') break;
+        num = num * 10 + (c - '0');
+      }
+      if (i == end) {
+        r = IntVal{num, toInt};
+        return true;
+      }
+    }
+    return ConvertPart(im, *bi, true, end <= b ? std::string_view() : std::string_view(s.data() + b, end - b), r,
+                       spill);
+  }
+  return ConvertSubText(im, e, *bi, *sb, BuiltinArgs{ptrs, size_t(N)}, r, spill);
+}
+
+IntEvalFn IntEvalFor(const Expr& e) {
+  switch (e.kind) {
+    case EK::Const: return &IConst;
+    case EK::Local: return &ILocal;
+    case EK::Binary:
+      switch (e.op) {
+        case Op::Add: return &IArith<Op::Add>;
+        case Op::Sub: return &IArith<Op::Sub>;
+        case Op::Mul: return &IArith<Op::Mul>;
+        case Op::Mod: return &IArith<Op::Mod>;
+        default: return &IGeneral;
+      }
+    case EK::Call:
+      // CInt(Mid(v, i, 1)) and the like, with constants and locals inside.
+      if (e.slot < 0 && e.args.size() == 1 && e.args[0]->kind == EK::Call && e.args[0]->slot < 0 &&
+          e.args[0]->leafTail == 0) {
+        if (e.args[0]->args.size() == 2) return &IConvert<2>;
+        if (e.args[0]->args.size() == 3) return &IConvert<3>;
+      }
+      return &IGeneral;
+    default: return &IGeneral;
+  }
+}
+
+bool IsArithOp(Op op) { return op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::Mod; }
+
 template <Op kOp>
 EvalFn ArithLeavesFor(bool localA, bool localB) {
   if (localA) return localB ? &EvArithLeaves<kOp, true, true> : &EvArithLeaves<kOp, true, false>;
@@ -833,6 +1111,7 @@ void CompileExpr(Expr& e) {
     case EK::Const: e.fn = &EvConst; break;
     case EK::Local: e.fn = &EvLocal; break;
     case EK::Paren: e.fn = &EvParen; break;
+    case EK::Unary: e.fn = e.op == Op::Neg ? &EvNeg : &EvalGeneral; break;
     case EK::Name: e.fn = &EvName; break;
     case EK::Call:
       switch (e.slot >= 0 ? size_t(99) : e.args.size()) {
@@ -865,6 +1144,7 @@ void CompileExpr(Expr& e) {
       break;
     default: e.fn = &EvalGeneral; break;
   }
+  e.ifn = IntEvalFor(e);
 }
 
 void CompileExprP(ExprP& e) {
@@ -880,6 +1160,8 @@ void CompileStmt(Stmt& s, const Proc& p) {
   s.leafArith = s.kind == SK::Assign && s.target && s.target->kind == EK::Local && s.value &&
                 s.value->kind == EK::Binary && IsLeaf(*s.value->a) && IsLeaf(*s.value->b) &&
                 (s.value->op == Op::Add || s.value->op == Op::Sub || s.value->op == Op::Mul || s.value->op == Op::Mod);
+  s.intValue = !s.leafArith && s.kind == SK::Assign && s.target && s.target->kind == EK::Local && s.value &&
+               s.value->kind == EK::Binary && IsArithOp(s.value->op);
   CompileExprP(s.target);
   CompileExprP(s.value);
   CompileExprP(s.value2);
@@ -915,12 +1197,9 @@ void Engine::Impl::Compile(Proc& p) {
 Variant Engine::Impl::CallProc(const Proc& p, const std::vector<ExprP>& args, Frame& caller) {
   if (int(args.size()) != p.nparams) throw NamedFault(450, p.name);
   const size_t n = p.slotNames.size();
-  Scratch sc(*this);
+  FrameScratch sc(*this, n);
   std::vector<Variant>& storage = sc.vals();
   std::vector<Variant*>& refs = sc.ptrs();
-  storage.resize(n);
-  refs.resize(n);
-  for (size_t i = 0; i < n; ++i) refs[i] = &storage[i];
   for (int i = 0; i < p.nparams; ++i) {
     const Expr& a = *args[size_t(i)];
     if (p.byref[size_t(i)] && (a.kind == EK::Local || a.kind == EK::Name)) {
@@ -970,11 +1249,12 @@ Variant Engine::Impl::RunProc(const Proc& p, std::vector<Variant>& storage, std:
 
 // ---- statements ----
 
-Flow Engine::Impl::ExecBlock(const Block& b, Frame& f) {
-  for (const StmtP& s : b) {
+Flow Engine::Impl::ExecBlockFrom(const Block& b, size_t from, Frame& f) {
+  for (size_t i = from; i < b.size(); ++i) {
+    const StmtP& s = b[i];
     Flow r;
     if (!f.resumeNext) {
-      r = s->kind == SK::Assign && s->target->kind == EK::Local ? ExecAssignLocal(*s, f) : Exec(*s, f);
+      r = ExecOne(*s, f);
     } else {
       try {
         r = Exec(*s, f);
@@ -1062,6 +1342,60 @@ void Engine::Impl::Assign(const Stmt& s, Frame& f) {
   *dst = std::move(v);
 }
 
+// The end of an assignment to a local variable, once its value is in `v`.
+void Engine::Impl::StoreLocal(const Stmt& s, Frame& f, Variant& v) {
+  const Expr& t = *s.target;
+  errPos = t.pos;
+  if (v.type == VType::Object) Raise(91);
+  if (v.type == VType::Missing) Raise(5);
+  if (s.targetConst && !initConst) throw NamedFault(501, t.display);
+  *f.refs[t.slot] = std::move(v);
+}
+
+void Engine::Impl::EvalAndStoreLocal(const Stmt& s, Frame& f) {
+  // A constant or a variable is copied straight into the target.
+  const Expr& e = *s.value;
+  const Variant* src = nullptr;
+  if (e.kind == EK::Const) {
+    src = &e.value;
+  } else if (e.kind == EK::Local) {
+    src = &Charged(*f.refs[e.slot]);
+  } else if (e.kind == EK::Name) {
+    Resolve(e);
+    if (e.cache.kind == kNkGlobal) src = &Charged(*e.cache.global);
+    else if (e.cache.kind == kNkConst) src = e.cache.constant;
+  }
+  if (src) {
+    const Expr& t = *s.target;
+    errPos = t.pos;
+    if (src->type == VType::Object) Raise(91);
+    if (src->type == VType::Missing) Raise(5);
+    if (s.targetConst && !initConst) throw NamedFault(501, t.display);
+    *f.refs[t.slot] = *src;
+    return;
+  }
+  Variant v;
+  s.value->fn(*this, *s.value, f, v);
+  StoreLocal(s, f, v);
+}
+
+Flow Engine::Impl::ExecLeafArith(const Stmt& s, Frame& f) {
+  const Expr& e = *s.value;
+  const Variant& a = e.a->kind == EK::Local ? *f.refs[e.a->slot] : e.a->value;
+  const Variant& b = e.b->kind == EK::Local ? *f.refs[e.b->slot] : e.b->value;
+  const bool ints =
+      (a.type == VType::Integer || a.type == VType::Long) && (b.type == VType::Integer || b.type == VType::Long);
+  // Nothing here can fail once the step is within the budget.
+  if (ints && !(e.op == Op::Mod && (b.type == VType::Integer ? b.u.i : b.u.l) == 0) &&
+      !(s.targetConst && !initConst) && steps < budget) {
+    ++steps;
+    IntegerArith(e.op, a, b, *f.refs[s.target->slot]);
+    errPos = s.target->pos;
+    return Flow::Normal;
+  }
+  return ExecAssignLocal(s, f);
+}
+
 // An assignment to a local variable: Exec's work for it without the
 // dispatch over every kind of statement.
 Flow Engine::Impl::ExecAssignLocal(const Stmt& s, Frame& f) {
@@ -1085,13 +1419,21 @@ Flow Engine::Impl::ExecAssignLocal(const Stmt& s, Frame& f) {
         return Flow::Normal;
       }
     }
-    Variant v;
-    s.value->fn(*this, *s.value, f, v);
-    errPos = t.pos;
-    if (v.type == VType::Object) Raise(91);
-    if (v.type == VType::Missing) Raise(5);
-    if (s.targetConst && !initConst) throw NamedFault(501, t.display);
-    *f.refs[t.slot] = std::move(v);
+    if (s.intValue) {
+      IntVal r;
+      std::optional<Variant> spill;
+      if (s.value->ifn(*this, *s.value, f, r, spill)) {
+        errPos = t.pos;
+        if (s.targetConst && !initConst) throw NamedFault(501, t.display);
+        Variant& d = *f.refs[t.slot];
+        if (r.isInt16) d.SetInt(int16_t(r.v));
+        else d.SetLong(r.v);
+        return Flow::Normal;
+      }
+      StoreLocal(s, f, *spill);
+      return Flow::Normal;
+    }
+    EvalAndStoreLocal(s, f);
   } catch (const ScriptFault& fault) {
     throw Located{fault, errPos, f.proc->sourceId};
   } catch (const std::bad_alloc&) {
@@ -1189,7 +1531,7 @@ Flow Engine::Impl::Exec(const Stmt& s, Frame& f) {
                        : var->type == VType::Long  ? double(var->u.l)
                                                    : ToDouble(*var);
           if (stepD >= 0 ? cur > toD : cur < toD) break;
-          Flow r = ExecBlock(s.body, f);
+          Flow r = ExecBody(s.body, f);
           if (r == Flow::ExitFor) break;
           if (r != Flow::Normal) return r;
           errPos = s.pos;
@@ -1217,7 +1559,7 @@ Flow Engine::Impl::Exec(const Stmt& s, Frame& f) {
         for (;;) {
           Tick();
           if (s.hasCond && s.testTop && Truth(*s.value, f) != s.whileCond) break;
-          Flow r = ExecBlock(s.body, f);
+          Flow r = ExecBody(s.body, f);
           if (r == Flow::ExitDo) break;
           if (r != Flow::Normal) return r;
           if (s.hasCond && !s.testTop && Truth(*s.value, f) != s.whileCond) break;
@@ -1228,7 +1570,7 @@ Flow Engine::Impl::Exec(const Stmt& s, Frame& f) {
         for (;;) {
           Tick();
           if (!Truth(*s.value, f)) break;
-          Flow r = ExecBlock(s.body, f);
+          Flow r = ExecBody(s.body, f);
           if (r != Flow::Normal) return r;
         }
         return Flow::Normal;
@@ -1415,12 +1757,9 @@ Engine::CallStatus Engine::Impl::Call(std::string_view name, const std::vector<V
       return CallStatus::Error;
     }
     const size_t n = p->slotNames.size();
-    Scratch sc(*this);
+    FrameScratch sc(*this, n);
     std::vector<Variant>& storage = sc.vals();
     std::vector<Variant*>& refs = sc.ptrs();
-    storage.resize(n);
-    refs.resize(n);
-    for (size_t i = 0; i < n; ++i) refs[i] = &storage[i];
     for (size_t i = 0; i < args.size(); ++i) storage[i] = args[i];
     Variant r = RunProc(*p, storage, refs);
     if (result) *result = std::move(r);

@@ -47,12 +47,21 @@ struct BuiltinArgs {
 // that none of the arguments shares); the others run in CallBuiltin's switch.
 using BuiltinFn = void (*)(Engine::Impl& im, BuiltinArgs a, Variant& out);
 
+// Built-ins that evaluation treats on their own (a whole-number conversion
+// of a part of a text reads that part where it is).
+enum class BuiltinRole : uint8_t { None, CInt, CLng, Left, Right, Mid };
+
 struct BuiltinInfo {
   int id;
   int minArgs;
   int maxArgs;  // -1: any number
   BuiltinFn fn = nullptr;
+  BuiltinRole role = BuiltinRole::None;
 };
+// The part of the text Left, Right or Mid gives on these arguments (already
+// counted and charged), as a view into the first argument's text or `tmp`;
+// false when that argument is Null.
+bool SubText(Engine::Impl& im, BuiltinRole role, BuiltinArgs a, std::string& tmp, std::string_view& out);
 const BuiltinInfo* FindBuiltin(const std::string& lname);
 const Variant* FindConstant(const std::string& lname);
 
@@ -108,24 +117,66 @@ struct Engine::Impl {
   bool initConst = false;
 
   // Argument lists and frames, reused in stack order so that a call does not
-  // allocate; a deque keeps the vectors of outer levels in place.
+  // allocate; each level has its own place, so the vectors of outer levels
+  // stay where they are.
   struct ScratchLevel {
     std::vector<Variant> vals;
     std::vector<Variant*> ptrs;
   };
-  std::deque<ScratchLevel> scratch;
+  std::vector<std::unique_ptr<ScratchLevel>> scratch;
   size_t scratchTop = 0;
   struct Scratch {
     Impl& im;
     ScratchLevel* lv;
     explicit Scratch(Impl& i) : im(i) {
-      if (im.scratch.size() <= im.scratchTop) im.scratch.emplace_back();
-      lv = &im.scratch[im.scratchTop++];
+      if (im.scratch.size() <= im.scratchTop) im.scratch.push_back(std::make_unique<ScratchLevel>());
+      lv = im.scratch[im.scratchTop++].get();
     }
     ~Scratch() {
       lv->vals.clear();
       lv->ptrs.clear();
       --im.scratchTop;
+    }
+    std::vector<Variant>& vals() { return lv->vals; }
+    std::vector<Variant*>& ptrs() { return lv->ptrs; }
+  };
+
+  // The variables of running procedures, one level per call depth, kept
+  // between calls: a level's variables are made Empty when a call takes it
+  // (their text buffers stay) and give up their arrays when it ends.
+  struct FrameLevel {
+    std::vector<Variant> vals;
+    std::vector<Variant*> ptrs;
+    size_t used = 0;
+  };
+  std::vector<std::unique_ptr<FrameLevel>> frames;
+  size_t frameTop = 0;
+  struct FrameScratch {
+    Impl& im;
+    FrameLevel* lv;
+    FrameScratch(Impl& i, size_t n) : im(i) {
+      if (im.frames.size() <= im.frameTop) im.frames.push_back(std::make_unique<FrameLevel>());
+      lv = im.frames[im.frameTop++].get();
+      if (lv->vals.size() < n) {
+        lv->vals.resize(n);
+        lv->ptrs.resize(n);
+      }
+      for (size_t k = 0; k < n; ++k) {
+        Variant& v = lv->vals[k];
+        v.type = VType::Empty;
+        v.u = decltype(v.u){};
+        v.s.clear();
+        lv->ptrs[k] = &v;
+      }
+      lv->used = n;
+    }
+    ~FrameScratch() {
+      for (size_t k = 0; k < lv->used; ++k) {
+        Variant& v = lv->vals[k];
+        if (v.arr) v.arr.reset();
+        if (v.s.capacity() > 256) std::string().swap(v.s);
+      }
+      --im.frameTop;
     }
     std::vector<Variant>& vals() { return lv->vals; }
     std::vector<Variant*>& ptrs() { return lv->ptrs; }
@@ -184,7 +235,7 @@ struct Engine::Impl {
   bool InertName(const detail::Expr& e);
   // The place of a constant or a local variable, read in place; null for any
   // other node.
-  const Variant* Place(const detail::Expr& e, detail::Frame& f) {
+  __attribute__((always_inline)) const Variant* Place(const detail::Expr& e, detail::Frame& f) {
     if (e.kind == detail::EK::Local) return &Charged(*f.refs[e.slot]);
     if (e.kind == detail::EK::Const) return &e.value;
     return nullptr;
@@ -229,9 +280,33 @@ struct Engine::Impl {
     else out = BuiltinSwitch(info.id, a);
   }
   Variant BuiltinSwitch(int id, detail::BuiltinArgs args);
-  detail::Flow ExecBlock(const detail::Block& b, detail::Frame& f);
+  detail::Flow ExecBlock(const detail::Block& b, detail::Frame& f) { return ExecBlockFrom(b, 0, f); }
+  // The statements of b from the one at `from` on.
+  detail::Flow ExecBlockFrom(const detail::Block& b, size_t from, detail::Frame& f);
+  // ExecBlock written out in a loop's round: without On Error Resume Next
+  // the statements run here, and ExecBlockFrom takes over once it is on.
+  __attribute__((always_inline)) detail::Flow ExecBody(const detail::Block& b, detail::Frame& f) {
+    for (size_t i = 0, n = b.size(); i < n; ++i) {
+      if (f.resumeNext) return ExecBlockFrom(b, i, f);
+      const detail::Flow r = ExecOne(*b[i], f);
+      if (r != detail::Flow::Normal) return r;
+    }
+    return detail::Flow::Normal;
+  }
   detail::Flow Exec(const detail::Stmt& s, detail::Frame& f);
   detail::Flow ExecAssignLocal(const detail::Stmt& s, detail::Frame& f);
+  // A statement without On Error Resume Next.
+  __attribute__((always_inline)) detail::Flow ExecOne(const detail::Stmt& s, detail::Frame& f) {
+    if (s.leafArith) return ExecLeafArith(s, f);
+    if (s.kind == detail::SK::Assign && s.target->kind == detail::EK::Local) return ExecAssignLocal(s, f);
+    return Exec(s, f);
+  }
+  // A leafArith assignment of whole numbers within the budget; any other
+  // case goes to ExecAssignLocal.
+  detail::Flow ExecLeafArith(const detail::Stmt& s, detail::Frame& f);
+  // ExecAssignLocal's ways with a value that is no whole number.
+  [[gnu::noinline]] void StoreLocal(const detail::Stmt& s, detail::Frame& f, Variant& v);
+  [[gnu::noinline]] void EvalAndStoreLocal(const detail::Stmt& s, detail::Frame& f);
   void Assign(const detail::Stmt& s, detail::Frame& f);
   void DimArray(Variant& target, const std::vector<detail::ExprP>& dims, detail::Frame& f, bool preserve, bool isDim);
   int GlobalSlot(const std::string& lname, bool create);
@@ -246,7 +321,7 @@ struct Engine::Impl {
     return (d >= kMinDate && d <= kMaxDate) ? d : 0.0;  // a broken clock reads as day 0
   }
   // A value read from a variable: copying a long text counts as work.
-  const Variant& Charged(const Variant& v) {
+  __attribute__((always_inline)) const Variant& Charged(const Variant& v) {
     if (v.type == VType::String && v.s.size() >= 64) Charge(v.s.size());
     return v;
   }

@@ -354,11 +354,7 @@ double ToDoubleGeneral(const Variant& v) {
   }
 }
 
-namespace {
-
-// The value of a text of 1 to `maxDigits` decimal digits and nothing else
-// (what ParseNumber reads exactly); false for any other text.
-bool PlainDigits(const std::string& t, size_t maxDigits, int32_t& out) {
+bool PlainDigits(std::string_view t, size_t maxDigits, int32_t& out) {
   if (t.empty() || t.size() > maxDigits) return false;
   int32_t v = 0;
   for (char c : t) {
@@ -368,8 +364,6 @@ bool PlainDigits(const std::string& t, size_t maxDigits, int32_t& out) {
   out = v;
   return true;
 }
-
-}  // namespace
 
 int32_t ToLongGeneral(const Variant& v) {
   switch (v.type) {

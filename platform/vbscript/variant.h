@@ -114,11 +114,11 @@ struct Variant {
     s.clear();
     if (arr) arr.reset();
   }
-  void SetInt(int16_t x) { SetScalar(VType::Integer, x); }
-  void SetLong(int32_t x) { SetScalar(VType::Long, x); }
-  void SetBool(bool x) { SetScalar(VType::Boolean, x); }
-  void SetDouble(double x) { SetScalar(VType::Double, x); }
-  void SetDate(double x) { SetScalar(VType::Date, x); }
+  __attribute__((always_inline)) void SetInt(int16_t x) { SetScalar(VType::Integer, x); }
+  __attribute__((always_inline)) void SetLong(int32_t x) { SetScalar(VType::Long, x); }
+  __attribute__((always_inline)) void SetBool(bool x) { SetScalar(VType::Boolean, x); }
+  __attribute__((always_inline)) void SetDouble(double x) { SetScalar(VType::Double, x); }
+  __attribute__((always_inline)) void SetDate(double x) { SetScalar(VType::Date, x); }
   // Makes this variable a text in place, reusing the buffer it has; `p` does
   // not point into this variable's own text.
   void SetText(const char* p, size_t n) {
@@ -186,6 +186,10 @@ inline int32_t ToLong(const Variant& v) {  // banker's rounding, 32-bit range
   return ToLongGeneral(v);
 }
 int16_t ToInteger(const Variant& v);  // banker's rounding, 16-bit range
+// The value of a text of 1 to `maxDigits` (at most 9) decimal digits and
+// nothing else, which every conversion reads as that number; false for any
+// other text.
+bool PlainDigits(std::string_view t, size_t maxDigits, int32_t& out);
 bool ToBool(const Variant& v);
 double ToDate(const Variant& v);      // strings parsed as dates
 int64_t ToCurrency(const Variant& v); // CCur: value * 10000, banker's rounding, 6 when out of range

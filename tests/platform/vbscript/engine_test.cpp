@@ -82,6 +82,75 @@ TEST(VbsEngine, FaultsInsideExpressionsReportTheirColumn) {
   EXPECT_EQ(err.column, 17);  // Left
 }
 
+// A whole-number conversion of a part of a text inside arithmetic: the part's
+// value, the conversion's rules for any text that is not plain digits, and
+// the place of each fault (the inner call's, or the conversion's).
+TEST(VbsEngine, ConversionsOfTextPartsInArithmetic) {
+  TestHooks hooks;
+  Engine e(&hooks);
+  ASSERT_TRUE(e.AddCode("Function P(v, i, n)\n  Dim s\n  s = s + CInt(Mid(v, i, n)) * 2\n  P = s\nEnd Function\n"
+                        "Function Q(v, n)\n  Dim s\n  s = CLng(Left(v, n)) - CLng(Right(v, 1)) + 2147483600\n"
+                        "  Q = s\nEnd Function\n"));
+  struct Case {
+    const char* fn;
+    std::vector<Variant> args;
+    std::string want;  // the result, or "error <n> col <c>"
+  };
+  const Case cases[] = {
+      {"P", {Variant::Str("172"), Variant::Int(2), Variant::Int(1)}, "Integer 14"},
+      {"P", {Variant::Str("x 9y"), Variant::Int(2), Variant::Int(2)}, "Integer 18"},  // blanks around a number
+      {"P", {Variant::Str("a1.5"), Variant::Int(2), Variant::Int(3)}, "Integer 4"},   // 1.5 rounds to 2
+      {"P", {Variant::Str("a2.5"), Variant::Int(2), Variant::Int(3)}, "Integer 4"},   // 2.5 rounds to 2
+      {"P", {Variant::Long(4711), Variant::Int(3), Variant::Int(2)}, "Integer 22"},   // a number's text
+      {"P", {Variant::Str("99999"), Variant::Int(1), Variant::Int(5)}, "error 6 col 11"},
+      {"P", {Variant::Str("1x3"), Variant::Int(2), Variant::Int(1)}, "error 13 col 11"},
+      {"P", {Variant::Str("123"), Variant::Int(5), Variant::Int(1)}, "error 13 col 11"},  // "" is no number
+      {"P", {Variant::Null(), Variant::Int(1), Variant::Int(1)}, "error 94 col 11"},
+      {"P", {Variant::Str("123"), Variant::Int(0), Variant::Int(1)}, "error 5 col 16"},   // Mid
+      {"P", {Variant::Str("123"), Variant::Null(), Variant::Int(1)}, "error 94 col 16"},  // Mid
+      {"P", {Variant::Str("123"), Variant::Int(1), Variant::Int(-1)}, "error 5 col 16"},  // Mid
+      {"Q", {Variant::Str("0042"), Variant::Int(3)}, "Long 2147483602"},
+      {"Q", {Variant::Str("0000000099"), Variant::Int(10)}, "Double 2147483690"},
+      {"Q", {Variant::Str("9999999999"), Variant::Int(10)}, "error 6 col 7"},
+      {"Q", {Variant::Str("123"), Variant::Int(-2)}, "error 5 col 12"},  // Left
+  };
+  for (const Case& c : cases) {
+    Variant r;
+    ScriptError err;
+    std::string got;
+    if (e.Call(c.fn, c.args, &r, &err) == Engine::CallStatus::Ok) got = Describe(r);
+    else got = "error " + std::to_string(err.number) + " col " + std::to_string(err.column);
+    EXPECT_EQ(got, c.want) << c.fn << " " << (c.args[0].IsString() ? c.args[0].s : Describe(c.args[0]));
+  }
+  // Procedures of a later text named like the built-ins take their place.
+  const std::vector<Variant> args = {Variant::Str("123"), Variant::Int(1), Variant::Int(1)};
+  Variant r;
+  ScriptError err;
+  ASSERT_EQ(e.Call("P", args, &r, &err), Engine::CallStatus::Ok);
+  EXPECT_EQ(Describe(r), "Integer 2");
+  ASSERT_TRUE(e.AddCode("Function Mid(v, i, n)\n  Mid = \"7\"\nEnd Function\n"));
+  ASSERT_EQ(e.Call("P", args, &r, &err), Engine::CallStatus::Ok);
+  EXPECT_EQ(Describe(r), "Integer 14");
+  ASSERT_TRUE(e.AddCode("Function CInt(v)\n  CInt = 1000 + v\nEnd Function\n"));
+  ASSERT_EQ(e.Call("P", args, &r, &err), Engine::CallStatus::Ok);
+  EXPECT_EQ(Describe(r), "Double 2014");  // 1000 + "7" adds as numbers, giving a Double
+}
+
+// The variables of a procedure start Empty on every call, whatever an earlier
+// call at the same depth (or a deeper one) left in them.
+TEST(VbsEngine, LocalsStartEmptyOnEveryCall) {
+  TestHooks hooks;
+  Engine e(&hooks);
+  ASSERT_TRUE(e.AddCode("Function G(n)\n  Dim a, b\n  G = TypeName(a) & TypeName(b) & TypeName(G)\n"
+                        "  a = String(300, \"x\")\n  b = Array(1, 2)\n"
+                        "  If n > 0 Then G = G & \"/\" & G(n - 1)\nEnd Function\n"));
+  for (int i = 0; i < 3; ++i) {
+    Variant r;
+    ASSERT_EQ(e.Call("G", {Variant::Int(2)}, &r), Engine::CallStatus::Ok);
+    EXPECT_EQ(r.s, "EmptyEmptyEmpty/EmptyEmptyEmpty/EmptyEmptyEmpty");
+  }
+}
+
 TEST(VbsEngine, GlobalsAreDataNotSource) {
   TestHooks hooks;
   Engine e(&hooks);
