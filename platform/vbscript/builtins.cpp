@@ -578,13 +578,7 @@ void FnCStr(Engine::Impl& im, BuiltinArgs a, Variant& out) {
     const int32_t x = a[0].type == VType::Integer ? a[0].u.i : a[0].u.l;
     char buf[12];
     char* end = buf + sizeof buf;
-    char* q = end;
-    uint32_t m = x < 0 ? uint32_t(0) - uint32_t(x) : uint32_t(x);
-    do {
-      *--q = char('0' + m % 10);
-      m /= 10;
-    } while (m);
-    if (x < 0) *--q = '-';
+    char* q = WholeNumberDigits(x, end);
     SetText(out, q, size_t(end - q));
     return;
   }

@@ -497,6 +497,56 @@ Variant Engine::Impl::EvalCall(const Expr& e, Frame& f) {
   return *ArrayElement(*var, idx.data(), idx.size(), false);
 }
 
+namespace {
+
+// Calls the built-in of `e` with its n <= Room arguments, each read in place
+// when it is a constant, or a variable no later argument can change
+// (`read` gives such a value, using the temporary when it must), and
+// evaluated into a temporary on the stack otherwise.
+template <size_t Room, class Read>
+[[gnu::always_inline]] inline void CallWithArgs(Engine::Impl& im, const Expr& e, Frame& f, size_t n, Variant& out,
+                                                Read read) {
+  const Variant* ptrs[Room];
+  alignas(Variant) unsigned char raw[Room * sizeof(Variant)];
+  Variant* tmp = reinterpret_cast<Variant*>(raw);
+  struct Made {
+    Variant* p;
+    size_t n = 0;
+    ~Made() {
+      for (size_t i = 0; i < n; ++i) p[i].~Variant();
+    }
+  } made{tmp};
+  for (size_t i = 0; i < n; ++i) {
+    const Expr& x = *e.args[i];
+    // A constant of the text never changes.
+    if (x.kind == EK::Const) {
+      ptrs[i] = &x.value;
+      continue;
+    }
+    bool inPlace = true;
+    if (i + 1 < e.leafTail)
+      for (size_t j = i + 1; j < n && inPlace; ++j) inPlace = im.Inert(*e.args[j]);
+    if (inPlace) {
+      if (const Variant* p = im.Place(x, f)) {
+        ptrs[i] = p;
+        continue;
+      }
+    }
+    Variant* t = new (tmp + made.n) Variant();
+    ++made.n;
+    if (inPlace) {
+      ptrs[i] = &read(x, *t);
+    } else {
+      x.fn(im, x, f, *t);
+      ptrs[i] = t;
+    }
+  }
+  im.errPos = e.pos;
+  im.CallBuiltin(*e.cache.builtin, BuiltinArgs{ptrs, n}, out);
+}
+
+}  // namespace
+
 // The arguments of a built-in are read where they are (a variable, a constant)
 // when no later argument can change them, and evaluated into temporaries
 // otherwise; they stay on the stack when there are few.
@@ -504,45 +554,8 @@ void Engine::Impl::CallBuiltinNode(const Expr& e, Frame& f, Variant& out) {
   const size_t n = e.args.size();
   constexpr size_t kInline = 4;
   if (n <= kInline) {
-    const Variant* ptrs[kInline];
-    // Temporaries are made only for the arguments that need one.
-    alignas(Variant) unsigned char raw[kInline * sizeof(Variant)];
-    Variant* tmp = reinterpret_cast<Variant*>(raw);
-    struct Made {
-      Variant* p;
-      size_t n = 0;
-      ~Made() {
-        for (size_t i = 0; i < n; ++i) p[i].~Variant();
-      }
-    } made{tmp};
-    for (size_t i = 0; i < n; ++i) {
-      const Expr& x = *e.args[i];
-      // A constant of the text never changes; anything else is read in
-      // place only when no later argument can change it.
-      if (x.kind == EK::Const) {
-        ptrs[i] = &x.value;
-        continue;
-      }
-      bool inPlace = true;
-      if (i + 1 < e.leafTail)
-        for (size_t j = i + 1; j < n && inPlace; ++j) inPlace = Inert(*e.args[j]);
-      if (inPlace) {
-        if (const Variant* p = Place(x, f)) {
-          ptrs[i] = p;
-          continue;
-        }
-      }
-      Variant* t = new (tmp + made.n) Variant();
-      ++made.n;
-      if (inPlace) {
-        ptrs[i] = &ValueOfNode(x, f, *t);
-      } else {
-        x.fn(*this, x, f, *t);
-        ptrs[i] = t;
-      }
-    }
-    errPos = e.pos;
-    CallBuiltin(*e.cache.builtin, BuiltinArgs{ptrs, n}, out);
+    CallWithArgs<kInline>(*this, e, f, n, out,
+                          [&](const Expr& x, Variant& t) -> const Variant& { return ValueOfNode(x, f, t); });
     return;
   }
   Scratch sc(*this);
@@ -603,44 +616,8 @@ void EvCallN(Impl& im, const Expr& e, Frame& f, Variant& out) {
     return;
   }
   constexpr size_t kRoom = N > 0 ? N : 1;
-  const Variant* ptrs[kRoom];
-  alignas(Variant) unsigned char raw[kRoom * sizeof(Variant)];
-  Variant* tmp = reinterpret_cast<Variant*>(raw);
-  struct Made {
-    Variant* p;
-    size_t n = 0;
-    ~Made() {
-      for (size_t i = 0; i < n; ++i) p[i].~Variant();
-    }
-  } made{tmp};
-  for (size_t i = 0; i < N; ++i) {
-    const Expr& x = *e.args[i];
-    // A constant of the text never changes; anything else is read in place
-    // only when no later argument can change it.
-    if (x.kind == EK::Const) {
-      ptrs[i] = &x.value;
-      continue;
-    }
-    bool inPlace = true;
-    if (i + 1 < e.leafTail)
-      for (size_t j = i + 1; j < N && inPlace; ++j) inPlace = im.Inert(*e.args[j]);
-    if (inPlace) {
-      if (const Variant* p = im.Place(x, f)) {
-        ptrs[i] = p;
-        continue;
-      }
-    }
-    Variant* t = new (tmp + made.n) Variant();
-    ++made.n;
-    if (inPlace) {
-      ptrs[i] = &im.ValueOfOther(x, f, *t);
-    } else {
-      x.fn(im, x, f, *t);
-      ptrs[i] = t;
-    }
-  }
-  im.errPos = e.pos;
-  im.CallBuiltin(*e.cache.builtin, BuiltinArgs{ptrs, N}, out);
+  CallWithArgs<kRoom>(im, e, f, N, out,
+                      [&](const Expr& x, Variant& t) -> const Variant& { return im.ValueOfOther(x, f, t); });
 }
 
 // A call by name with N arguments that are all constants or locals: a
@@ -793,13 +770,7 @@ inline bool PieceOf(const Variant& v, Piece& pc) {
     case VType::Long: {
       const int32_t x = v.type == VType::Integer ? v.u.i : v.u.l;
       char* end = pc.buf + sizeof pc.buf;
-      char* q = end;
-      uint32_t m = x < 0 ? uint32_t(0) - uint32_t(x) : uint32_t(x);
-      do {
-        *--q = char('0' + m % 10);
-        m /= 10;
-      } while (m);
-      if (x < 0) *--q = '-';
+      char* q = WholeNumberDigits(x, end);
       pc.p = q;
       pc.n = size_t(end - q);
       return true;

@@ -332,4 +332,17 @@ struct Engine::Impl {
 // array its own copy first when it is shared.
 Variant* ArrayElement(Variant& arr, const Variant* idx, size_t n, bool forWrite);
 
+// The decimal digits of a whole number written backwards ending at `end`
+// (room for 11 characters before it); returns where they start.
+inline char* WholeNumberDigits(int32_t x, char* end) {
+  char* q = end;
+  uint32_t m = x < 0 ? uint32_t(0) - uint32_t(x) : uint32_t(x);
+  do {
+    *--q = char('0' + m % 10);
+    m /= 10;
+  } while (m);
+  if (x < 0) *--q = '-';
+  return q;
+}
+
 }  // namespace mx::vbs
