@@ -266,7 +266,7 @@ constexpr int kMaxLineWords = 3;  // 177 modules and both pads
 // Bits set in a line: with the population-count instruction where the
 // caller was compiled for it (Hw), otherwise by shifts and masks.
 template <int W, bool Hw>
-[[gnu::always_inline]] inline int Ones(const Line<W>& a) {
+[[gnu::always_inline]] inline int LinePopcount(const Line<W>& a) {
     if constexpr (Hw) {
         int c = 0;
         for (int j = 0; j < W; ++j)
@@ -284,7 +284,7 @@ template <int W, bool Hw = false>
     // group per run.
     const Line<W> same = ~(dark ^ Down(dark, 1)) & valid & Down(valid, 1);
     const Line<W> five = same & Down(same, 1) & Down(same, 2) & Down(same, 3);
-    int penalty = Ones<W, Hw>(five) + 2 * Ones<W, Hw>(five & ~Up(five, 1));
+    int penalty = LinePopcount<W, Hw>(five) + 2 * LinePopcount<W, Hw>(five & ~Up(five, 1));
     // Rule 3: dark-light-dark-dark-dark-light-dark with a light module
     // before and after it and three more light ones on at least one side
     // (the outside counts as light).
@@ -293,7 +293,7 @@ template <int W, bool Hw = false>
                          Down(light, 5) & Down(dark, 6) & Up(light, 1) & Down(light, 7);
     const Line<W> before = Up(light, 2) & Up(light, 3) & Up(light, 4);
     const Line<W> after = Down(light, 8) & Down(light, 9) & Down(light, 10);
-    penalty += 40 * Ones<W, Hw>(core & (before | after));
+    penalty += 40 * LinePopcount<W, Hw>(core & (before | after));
     return penalty;
 }
 
@@ -307,13 +307,13 @@ template <int W, bool Hw = false>
     int dark = 0;
     for (int i = 0; i < n; ++i) {
         penalty += LinePenalty<W, Hw>(rows[i], valid) + LinePenalty<W, Hw>(cols[i], valid);
-        dark += Ones<W, Hw>(rows[i]);
+        dark += LinePopcount<W, Hw>(rows[i]);
     }
     // Rule 2: 2 x 2 blocks of one colour.
     for (int y = 0; y + 1 < n; ++y) {
         const Line<W> vertical = ~(rows[y] ^ rows[y + 1]) & valid;
         const Line<W> horizontal = ~(rows[y] ^ Down(rows[y], 1));
-        penalty += 3 * Ones<W, Hw>(vertical & Down(vertical, 1) & horizontal);
+        penalty += 3 * LinePopcount<W, Hw>(vertical & Down(vertical, 1) & horizontal);
     }
     // Rule 4: balance of light and dark.
     const int l = (n * n - dark) * 100 / (n * n);
