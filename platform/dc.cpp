@@ -416,12 +416,35 @@ bool DeviceContext::LineTo(int x, int y)
         const int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
         int err = dx + dy;
         const std::vector<int>& pattern = DashPattern(m_pen.style);
+        const QColor background = ToQColor(m_bkColor);
         m_painter->setPen(Qt::NoPen);
+        // The pixels of one kind (pen, background, none) that follow each
+        // other in a row of a flat line, or a column of a steep one, are
+        // filled as one rectangle: the line takes each pixel once and nothing
+        // is antialiased, so the pixels are those of filling them one by one.
+        const bool across = dx >= -dy;  // runs along rows, else along columns
+        enum Ink { None, Pen, Background };
+        Ink runInk = None;
+        int runX = 0, runY = 0, lastX = 0, lastY = 0;
+        bool inRun = false;
+        auto flush = [&] {
+            if (inRun && runInk != None)
+                m_painter->fillRect(QRect(QPoint(std::min(runX, lastX), std::min(runY, lastY)),
+                                          QPoint(std::max(runX, lastX), std::max(runY, lastY))),
+                                    runInk == Pen ? colour : background);
+        };
         while (x0 != x || y0 != y) {
-            if (DashOn(pattern, m_dashPos))
-                m_painter->fillRect(QRect(x0, y0, 1, 1), colour);
-            else if (m_bkMode == OPAQUE)
-                m_painter->fillRect(QRect(x0, y0, 1, 1), ToQColor(m_bkColor));
+            const Ink ink = DashOn(pattern, m_dashPos) ? Pen : m_bkMode == OPAQUE ? Background : None;
+            const bool continues = inRun && ink == runInk && (across ? y0 == lastY : x0 == lastX);
+            if (!continues) {
+                flush();
+                runInk = ink;
+                runX = x0;
+                runY = y0;
+                inRun = true;
+            }
+            lastX = x0;
+            lastY = y0;
             ++m_dashPos;
             const int e2 = 2 * err;
             if (e2 >= dy) {
@@ -433,6 +456,7 @@ bool DeviceContext::LineTo(int x, int y)
                 y0 += sy;
             }
         }
+        flush();
     } else {
         QPen pen(ToQColor(m_pen.color), m_pen.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         m_painter->setPen(pen);

@@ -213,6 +213,81 @@ TEST(DeviceContextFigures, LinesAndPolygons)
 
 // The status-icon trick: XOR the picture, AND the mask, XOR the picture again
 // leaves the target unchanged where the mask is white.
+// One-pixel lines in every direction, with every dash style and both
+// background modes, against the pixels of the standard line algorithm (the
+// last point left out, the dash pattern carried on from one line to the next).
+TEST(DeviceContextFigures, OnePixelLinesMatchThePixelByPixelLine)
+{
+    struct Dash {
+        int style;
+        std::vector<int> runs;  // on, off, on, off ...; empty: solid
+    };
+    const Dash dashes[] = {{PS_SOLID, {}},
+                           {PS_DASH, {18, 6}},
+                           {PS_DOT, {3, 3}},
+                           {PS_DASHDOT, {9, 6, 3, 6}},
+                           {PS_DASHDOTDOT, {9, 3, 3, 3, 3, 3}}};
+    // A path through every octant, with short, long and axis-parallel steps.
+    const CPoint path[] = {{40, 40}, {75, 40}, {75, 78}, {40, 41}, {5, 78}, {6, 2},  {40, 39},
+                           {78, 2},  {41, 40}, {40, 40}, {9, 30}, {70, 52}, {52, 9}, {30, 70}};
+    const COLORREF pen = RGB(200, 30, 40), bk = RGB(20, 160, 60), paper = RGB(255, 255, 255);
+    for (const Dash& dash : dashes) {
+        for (const int mode : {TRANSPARENT, OPAQUE}) {
+            SCOPED_TRACE(testing::Message() << "style " << dash.style << " mode " << mode);
+            auto dc = DeviceContext::CreateImage(80, 80, 96, 96);
+            ASSERT_TRUE(dc->IsValid());
+            dc->FillSolidRect(CRect(0, 0, 80, 80), paper);
+            dc->SelectPen(DcPen(dash.style, 1, pen));
+            dc->SetBkMode(mode);
+            dc->SetBkColor(bk);
+            std::vector<COLORREF> want(80 * 80, paper);
+            int cycle = 0;
+            for (int run : dash.runs)
+                cycle += run;
+            int n = 0;  // the dash position runs on across the lines
+            dc->MoveTo(path[0].x, path[0].y);
+            for (size_t i = 1; i < std::size(path); ++i) {
+                dc->LineTo(path[i].x, path[i].y);
+                int x0 = path[i - 1].x, y0 = path[i - 1].y;
+                const int x1 = path[i].x, y1 = path[i].y;
+                const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+                const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+                int err = dx + dy;
+                while (x0 != x1 || y0 != y1) {
+                    bool on = true;
+                    if (cycle) {
+                        int at = n % cycle;
+                        size_t k = 0;
+                        while (at >= dash.runs[k])
+                            at -= dash.runs[k++];
+                        on = k % 2 == 0;
+                    }
+                    if (on)
+                        want[size_t(y0) * 80 + size_t(x0)] = pen;
+                    else if (mode == OPAQUE)
+                        want[size_t(y0) * 80 + size_t(x0)] = bk;
+                    ++n;
+                    const int e2 = 2 * err;
+                    if (e2 >= dy) {
+                        err += dy;
+                        x0 += sx;
+                    }
+                    if (e2 <= dx) {
+                        err += dx;
+                        y0 += sy;
+                    }
+                }
+            }
+            int wrong = 0;
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 80; ++x)
+                    if (dc->GetPixel(x, y) != want[size_t(y) * 80 + size_t(x)] && ++wrong <= 3)
+                        ADD_FAILURE() << "pixel " << x << "," << y;
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
 TEST(DeviceContextBlits, RasterOperations)
 {
     QImage target(4, 1, QImage::Format_RGB32);
