@@ -1,8 +1,9 @@
 // Helpers shared by the driver tests: the designer's printing services for
-// one printer of a language, a builder of label documents, whole jobs run
-// into memory in the order the print job runs them, golden files and the
-// lines of a CR LF job. The helpers of each language family build on these
-// in their own namespaces.
+// one printer of a language and a test fixture that installs them, a builder
+// of label documents, whole jobs run into memory in the order the print job
+// runs them, golden files and the run of a language's table of labels
+// against them, and the lines of a CR LF job. The helpers of each language
+// family build on these in their own namespaces.
 #pragma once
 
 #include "drivers/driverfamily.h"
@@ -15,12 +16,14 @@
 #include "model/variable.h"
 #include "print/channel.h"
 #include "print/prndriver.h"
+#include "support/qt_text_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -64,6 +67,13 @@ inline void ExpectGoldenFile(const std::string& path, const std::string& what, c
     ASSERT_FALSE(golden.empty()) << path;
     EXPECT_EQ(EncodeCommandNotation(bytes), EncodeCommandNotation(golden)) << what;
 }
+
+// The golden files of a language: tests/data/<folder>/<name><extension>.
+struct GoldenFiles {
+    std::string folder;
+    std::string extension;  // with its dot, or empty
+    std::string Path(const std::string& name) const { return DataFile(folder, name + extension); }
+};
 
 // The lines of a job ended by CR LF (a line that is not ended so is the last).
 inline std::vector<std::string> JobLines(const std::string& job)
@@ -116,6 +126,29 @@ private:
     std::string m_name;
     int m_language;
     int m_dpi;
+};
+
+// A test on one printer of a language: the printer is the designer's for the
+// test, and texts are measured with the application's fonts. `Base` is the
+// test's own base where it has one (the private spooler's).
+template <class Base = ::testing::Test>
+class OnePrinterTest : public Base {
+protected:
+    OnePrinterTest(std::string name, int language, int dpi) : m_printing(std::move(name), language, dpi) {}
+    void SetUp() override
+    {
+        Base::SetUp();
+        mxtest::InstallQtTextRenderer();
+        m_previous = SetDocumentPrinting(&m_printing);
+    }
+    void TearDown() override
+    {
+        SetDocumentPrinting(m_previous);
+        Base::TearDown();
+    }
+
+    OnePrinter m_printing;
+    DocumentPrinting* m_previous = nullptr;
 };
 
 // A label of one row on the printer: width x height in 0.01 mm, `vGap`
@@ -209,6 +242,14 @@ public:
         m_doc.AddObject(line);
         return line;
     }
+    // The object shows the variable's data in place of its own.
+    template <class Obj>
+    Obj* Linked(Obj* obj, CVariable* var)
+    {
+        obj->LinkVariable(var);
+        obj->Refresh();
+        return obj;
+    }
     // A numeric serial counted by the label number.
     CVariable* Serial(const std::string& start, int step = 1)
     {
@@ -261,6 +302,34 @@ inline std::string RunOwnDriverJob(CMXDoc& doc, const DevModeBlock* devMode,
     if (!driver)
         return "(no driver)";
     return RunDriverJob(*driver, devMode, adjust, error);
+}
+
+// ---- A language's table of labels against its golden files ----
+
+// Every case of `cases` (each with a `name`) is run into a job by `run`,
+// compared with its golden file (MX_UPDATE_GOLDEN=1 rewrites the file) and
+// handed with its job to `check`, for what the language holds of every job.
+// The jobs come back by case name, for the checks of single labels.
+template <class Cases, class Run, class Check>
+std::map<std::string, std::string> ExpectGoldenJobs(const Cases& cases, const GoldenFiles& files, Run run,
+                                                    Check check)
+{
+    std::map<std::string, std::string> jobs;
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        SCOPED_TRACE(name);
+        const std::string job = run(c);
+        ExpectGoldenFile(files.Path(name), name, job);
+        check(c, job);
+        jobs[name] = job;
+    }
+    return jobs;
+}
+
+template <class Cases, class Run>
+std::map<std::string, std::string> ExpectGoldenJobs(const Cases& cases, const GoldenFiles& files, Run run)
+{
+    return ExpectGoldenJobs(cases, files, run, [](const auto&, const std::string&) {});
 }
 
 }  // namespace drivertest

@@ -88,6 +88,8 @@ std::string RunJob(CMXDoc& doc, const DevModeBlock* devMode = nullptr)
     return drivertest::RunDriverJob(driver, devMode && !devMode->empty() ? devMode : nullptr);
 }
 
+using drivertest::ExpectGoldenJobs;
+using drivertest::GoldenFiles;
 using drivertest::ReadFile;
 using drivertest::WriteFile;
 

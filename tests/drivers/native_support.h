@@ -1,6 +1,7 @@
 // Helpers of the IPL, EZPL and TPCL driver tests: a label document on a
 // printer of one language, whole jobs run into memory in the order the print
-// job runs them, golden files, and small readers of the jobs' bytes.
+// job runs them, golden files, the serial labels every language counts, and
+// small readers of the jobs' bytes.
 #pragma once
 
 #include "driver_support.h"
@@ -30,6 +31,7 @@ namespace nativetest {
 // one printer of a language.
 using LanguagePrinting = drivertest::OnePrinter;
 
+using drivertest::ExpectGoldenJobs;
 using drivertest::LinkFixedData;
 using drivertest::ReadFile;
 using drivertest::WriteFile;
@@ -110,10 +112,36 @@ inline std::string RunDocumentJob(CMXDoc& doc, const DevModeBlock* devMode = nul
     return drivertest::RunOwnDriverJob(doc, devMode, adjust, error);
 }
 
-// tests/data/<folder>/<name>.<folder>; MX_UPDATE_GOLDEN=1 rewrites it.
-inline void ExpectGolden(const std::string& folder, const std::string& name, const std::string& bytes)
+// The golden files of a language: tests/data/<folder>/<name>.<folder>.
+inline drivertest::GoldenFiles GoldenFilesOf(const std::string& folder)
 {
-    drivertest::ExpectGoldenFile(drivertest::DataFile(folder, name + "." + folder), name, bytes);
+    return {folder, "." + folder};
+}
+
+// The job of a 50 x 30 mm label, `copies` of each of `quantity`, with one
+// text of 10 points in `face`: `data`, or where that is empty a serial from
+// `serialStart`.
+inline std::string OneTextJob(const LanguagePrinting& printing, const char* face, int copies, int quantity,
+                              const std::string& data = "", const std::string& serialStart = "1")
+{
+    CMXDoc doc;
+    LabelBuilder b(doc, printing);
+    b.Format(5000, 3000, 1, copies, quantity);
+    CVariable* serial = data.empty() ? b.Serial(serialStart) : nullptr;
+    CDrawText* text = b.Text(CRect(300, 200, 3000, 600), face, 1000, data);
+    if (serial)
+        b.Linked(text, serial);
+    return RunDocumentJob(doc);
+}
+
+// The values of `count` counted labels from 1: every value once, in order
+// (every 997th label and the last are looked at).
+inline void ExpectCountedFromOne(const std::vector<std::string>& values, size_t count)
+{
+    ASSERT_EQ(values.size(), count);
+    for (size_t i = 0; i < values.size(); i += 997)
+        EXPECT_EQ(values[i], std::to_string(i + 1));
+    EXPECT_EQ(values.back(), std::to_string(count));
 }
 
 inline bool Contains(const std::string& job, const std::string& part)

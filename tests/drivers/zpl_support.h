@@ -29,6 +29,7 @@
 
 namespace zpltest {
 
+using drivertest::ExpectGoldenJobs;
 using drivertest::LinkFixedData;
 using drivertest::ReadFile;
 using drivertest::WriteFile;
