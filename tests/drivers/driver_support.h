@@ -2,7 +2,8 @@
 // one printer of a language and a test fixture that installs them, a builder
 // of label documents, whole jobs run into memory in the order the print job
 // runs them, golden files and the run of a language's table of labels
-// against them, and the lines of a CR LF job. The helpers of each language
+// against them (in memory and through a spooler), and the lines of a CR LF
+// job. The helpers of each language
 // family build on these in their own namespaces.
 #pragma once
 
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -268,15 +270,17 @@ private:
 
 // ---- Jobs ----
 
-// A whole job of a driver into memory: begin, the settings (of `devMode`,
-// nothing for the defaults), the header, the mode loop, the end of the job.
-// `adjust` runs after the settings were loaded (to set entries of the
-// printer settings block); `error` takes the channel's error.
-inline std::string RunDriverJob(CPrnDriver& driver, const DevModeBlock* devMode,
-                                const std::function<void(CPrnDriver&)>& adjust = {}, std::string* error = nullptr)
+// A whole job of a driver into a memory channel: begin, the settings (of
+// `devMode`, nothing for the defaults), the header, the mode loop, the end of
+// the job. `adjust` runs after the settings were loaded (to set entries of
+// the printer settings block); `error` takes the channel's error. The channel
+// comes back closed, with its documents; null when the driver did not begin.
+inline std::unique_ptr<CPrnChannel> RunDriverJobIntoMemory(CPrnDriver& driver, const DevModeBlock* devMode,
+                                                           const std::function<void(CPrnDriver&)>& adjust = {},
+                                                           std::string* error = nullptr)
 {
     if (!driver.BeginPrint(1))
-        return "(not begun)";
+        return nullptr;
     auto channel = CPrnChannel::MakeMemory();
     channel->Open();
     driver.m_pJobDevMode = devMode;
@@ -291,7 +295,15 @@ inline std::string RunDriverJob(CPrnDriver& driver, const DevModeBlock* devMode,
         *error = channel->GetError();
     channel->Close();
     driver.EndPrint(1);
-    return channel->GetBytes();
+    return channel;
+}
+
+// The bytes of that job.
+inline std::string RunDriverJob(CPrnDriver& driver, const DevModeBlock* devMode,
+                                const std::function<void(CPrnDriver&)>& adjust = {}, std::string* error = nullptr)
+{
+    const std::unique_ptr<CPrnChannel> channel = RunDriverJobIntoMemory(driver, devMode, adjust, error);
+    return channel ? channel->GetBytes() : "(not begun)";
 }
 
 // The same job through the document's own driver.
@@ -330,6 +342,21 @@ template <class Cases, class Run>
 std::map<std::string, std::string> ExpectGoldenJobs(const Cases& cases, const GoldenFiles& files, Run run)
 {
     return ExpectGoldenJobs(cases, files, run, [](const auto&, const std::string&) {});
+}
+
+// The same job through a spooler: `driver` prints to `queue`, a raw queue
+// whose bytes `sink` keeps, and the sink's next document (its `jobs`-th,
+// counted on) is the golden file at `path`.
+template <class Sink>
+void ExpectSpooledGolden(CPrnDriver* driver, const std::string& queue, Sink& sink, size_t& jobs,
+                         const std::string& path)
+{
+    ASSERT_NE(driver, nullptr);
+    ASSERT_EQ(driver->BeginPrint(1), 1);
+    EXPECT_EQ(driver->RunJob(queue, 0), RunJobDone);
+    driver->EndPrint(1);
+    ASSERT_TRUE(sink.WaitForDocuments(++jobs));
+    EXPECT_EQ(EncodeCommandNotation(sink.Documents().back()), EncodeCommandNotation(ReadFile(path)));
 }
 
 }  // namespace drivertest

@@ -193,14 +193,25 @@ std::string Job(int language, const LabelCase& c)
     return RunDplJob(doc, &doc.GetLabelFormat().GetDevMode())->GetBytes();
 }
 
+// A label of the table in one of the languages, by the name of its golden file.
+struct LanguageLabel {
+    std::string name;
+    int language;
+    const LabelCase* label;
+};
+
+std::vector<LanguageLabel> LabelsOfEveryLanguage()
+{
+    std::vector<LanguageLabel> labels;
+    for (int language : kLanguages)
+        for (const LabelCase& c : kLabels)
+            labels.push_back({LanguageName(language) + "_" + c.name, language, &c});
+    return labels;
+}
+
 TEST(DplJobs, GoldenLabelsOfEveryDriver)
 {
-    for (int language : kLanguages) {
-        for (const LabelCase& c : kLabels) {
-            SCOPED_TRACE(LanguageName(language) + "_" + c.name);
-            ExpectGolden(LanguageName(language) + "_" + c.name, Job(language, c));
-        }
-    }
+    ExpectGoldenJobs(LabelsOfEveryLanguage(), kGolden, [](const LanguageLabel& l) { return Job(l.language, *l.label); });
     // Fragments the jobs stand on, worked out by hand.
     const std::string dev4 = Job(LanguageDplDevice4, kLabels[0]);
     EXPECT_EQ(dev4.rfind("\x02ySW1\x02n\x02O0120\x02V1\x02" "f130\x02" "c0000\x02" "e\x02SG\x02" "d\x01" "D\x02qA", 0), 0u);

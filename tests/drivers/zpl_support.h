@@ -30,6 +30,7 @@
 namespace zpltest {
 
 using drivertest::ExpectGoldenJobs;
+using drivertest::ExpectSpooledGolden;
 using drivertest::LinkFixedData;
 using drivertest::ReadFile;
 using drivertest::WriteFile;
@@ -98,12 +99,23 @@ inline std::string RunJobToMemory(CMXDoc& doc, const DevModeBlock* devMode = nul
 
 // ---- Golden files ----
 
-inline std::string GoldenPath(const std::string& name) { return drivertest::DataFile("zpl", name + ".zpl"); }
+inline const drivertest::GoldenFiles kGolden{"zpl", ".zpl"};
+
+inline std::string GoldenPath(const std::string& name) { return kGolden.Path(name); }
 
 // Compares a job with its golden file (or rewrites the file when asked to).
 inline void ExpectGolden(const std::string& name, const std::string& bytes)
 {
     drivertest::ExpectGoldenFile(GoldenPath(name), name, bytes);
+}
+
+// What every job of labels holds: each field on the wire starts with the
+// byte 15 and "^FO", and the job with the same set-up.
+inline void ExpectFramedFields(const std::string& job)
+{
+    for (size_t at = job.find("^FO"); at != std::string::npos; at = job.find("^FO", at + 1))
+        EXPECT_EQ(job[at - 1], '\x0F') << at;
+    EXPECT_EQ(job.rfind("^XA^SZ2^MCY", 0), 0u);
 }
 
 // ---- The independent renderer ----
