@@ -130,6 +130,14 @@ private:
     int m_dpi;
 };
 
+// A label of a language's table: its name (that of its golden file) and how
+// a builder of the language builds it.
+template <class Builder>
+struct BuiltLabel {
+    const char* name;
+    std::function<void(Builder&)> build;
+};
+
 // A test on one printer of a language: the printer is the designer's for the
 // test, and texts are measured with the application's fonts. `Base` is the
 // test's own base where it has one (the private spooler's).
@@ -201,33 +209,19 @@ public:
     CDrawText* Text(const CRect& where, const char* face, int size, const std::string& data,
                     int layout = TextSingleLine, int rotation = 0)
     {
-        auto* t = new CDrawText(where);
-        m_doc.AddObject(t);
-        t->m_nLayoutMode = layout;
-        t->m_nRotation = rotation;
-        t->m_strFace = face;
-        t->m_nSize = size;
-        if (!data.empty())
-            LinkFixedData(m_doc, t, data);
-        t->Refresh();
-        return t;
+        return AddText(where, face, size, data, [&](CDrawText& t) {
+            t.m_nLayoutMode = layout;
+            t.m_nRotation = rotation;
+        });
     }
     // 10 mil modules, 8 mm bars.
     CDrawBarcode* Barcode(const CPoint& at, int symbology, const std::string& data, int placement = PlacementDefault,
                           const char* face = nullptr)
     {
-        auto* b = new CDrawBarcode(CRect(at.x, at.y, at.x + 1000, at.y + 1000));
-        m_doc.AddObject(b);
-        b->m_nSymbology = symbology;
-        b->m_nModuleWidth = 1000;
-        b->m_nBarHeight = 800;
-        b->m_nPlacement = placement;
-        b->m_strFace = face ? face : m_barcodeFace.c_str();
-        b->m_nSize = 900;
-        if (!data.empty())
-            LinkFixedData(m_doc, b, data);
-        b->Refresh();
-        return b;
+        return AddBarcode(at, symbology, data, placement, [&](CDrawBarcode& b) {
+            b.m_strFace = face ? face : m_barcodeFace.c_str();
+            b.m_nSize = 900;
+        });
     }
     CDrawRect* Box(const CRect& r, int thickness)
     {
@@ -262,6 +256,40 @@ public:
         return v;
     }
     CMXDoc& Doc() { return m_doc; }
+
+protected:
+    // A text object in a face and size (1/100 pt) whose data, where there is
+    // any, is one fixed variable; `set` gives the rest of its settings.
+    CDrawText* AddText(const CRect& where, const char* face, int size, const std::string& data,
+                       const std::function<void(CDrawText&)>& set)
+    {
+        auto* t = new CDrawText(where);
+        m_doc.AddObject(t);
+        t->m_strFace = face;
+        t->m_nSize = size;
+        set(*t);
+        if (!data.empty())
+            LinkFixedData(m_doc, t, data);
+        t->Refresh();
+        return t;
+    }
+    // A barcode of 10 mil modules and 8 mm bars whose data, where there is
+    // any, is one fixed variable; `set` gives the rest of its settings.
+    CDrawBarcode* AddBarcode(const CPoint& at, int symbology, const std::string& data, int placement,
+                             const std::function<void(CDrawBarcode&)>& set)
+    {
+        auto* b = new CDrawBarcode(CRect(at.x, at.y, at.x + 1000, at.y + 1000));
+        m_doc.AddObject(b);
+        b->m_nSymbology = symbology;
+        b->m_nModuleWidth = 1000;
+        b->m_nBarHeight = 800;
+        b->m_nPlacement = placement;
+        set(*b);
+        if (!data.empty())
+            LinkFixedData(m_doc, b, data);
+        b->Refresh();
+        return b;
+    }
 
 private:
     CMXDoc& m_doc;

@@ -42,64 +42,49 @@ using drivertest::WriteFile;
 class LabelBuilder : public drivertest::LabelBuilder {
 public:
     LabelBuilder(CMXDoc& doc, const LanguagePrinting& printer)
-        : drivertest::LabelBuilder(doc), m_doc(doc), m_printer(printer)
+        : drivertest::LabelBuilder(doc), m_printer(printer)
     {}
 
     // A label width x height in 0.01 mm with a 3 mm gap below and 2 mm beside.
     void Format(int width, int height, int columns, int copies, int quantity)
     {
-        CLabelFormat& f = m_doc.GetLabelFormat();
+        CLabelFormat& f = Doc().GetLabelFormat();
         drivertest::SetLabelFormat(f, m_printer.Name(), m_printer.Language(), m_printer.Dpi(), width, height, 300, 200,
                                    columns, copies, quantity);
         f.m_nSpeed = 40;
         f.m_nDarkness = 12;
-        m_doc.SetTitle("Shelf");
-        m_doc.OnPrinterChanged();
+        Doc().SetTitle("Shelf");
+        Doc().OnPrinterChanged();
     }
     CDrawText* Text(const CRect& where, const char* face, int size, const std::string& data, int rotation = 0,
                     int stretch = 0)
     {
-        auto* t = new CDrawText(where);
-        m_doc.AddObject(t);
-        t->m_nLayoutMode = TextSingleLine;
-        t->m_nRotation = rotation;
-        t->m_strFace = face;
-        t->m_nSize = size;
-        t->m_nWidthStretch = stretch;
-        if (!data.empty())
-            LinkFixedData(m_doc, t, data);
-        t->Refresh();
-        return t;
+        return AddText(where, face, size, data, [&](CDrawText& t) {
+            t.m_nLayoutMode = TextSingleLine;
+            t.m_nRotation = rotation;
+            t.m_nWidthStretch = stretch;
+        });
     }
     // 10 mil modules, 8 mm bars, ratio 3:1.
     CDrawBarcode* Barcode(const CPoint& at, int symbology, const std::string& data, int placement, const char* face,
                           int rotation = 0)
     {
-        auto* b = new CDrawBarcode(CRect(at.x, at.y, at.x + 1000, at.y + 1000));
-        m_doc.AddObject(b);
-        b->m_nSymbology = symbology;
-        b->m_nModuleWidth = 1000;
-        b->m_nBarHeight = 800;
-        b->m_nRatio = 300;
-        b->m_nPlacement = placement;
-        b->m_strFace = face;
-        b->m_nSize = 900;
-        b->m_nRotation = rotation;
-        if (!data.empty())
-            LinkFixedData(m_doc, b, data);
-        b->Refresh();
-        return b;
+        return AddBarcode(at, symbology, data, placement, [&](CDrawBarcode& b) {
+            b.m_nRatio = 300;
+            b.m_strFace = face;
+            b.m_nSize = 900;
+            b.m_nRotation = rotation;
+        });
     }
     CDrawLine* Line(const CRect& where, int direction)
     {
         auto* l = new CDrawLine(where);
-        m_doc.AddObject(l);
+        Doc().AddObject(l);
         l->m_nDirection = direction;
         return l;
     }
 
 private:
-    CMXDoc& m_doc;
     const LanguagePrinting& m_printer;
 };
 

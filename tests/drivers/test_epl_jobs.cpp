@@ -47,10 +47,7 @@ DevModeBlock Layout1()
     return dm;
 }
 
-struct LabelCase {
-    const char* name;
-    std::function<void(LabelBuilder&)> build;
-};
+using LabelCase = drivertest::BuiltLabel<LabelBuilder>;
 
 const LabelCase kLabels[] = {
     {"text",

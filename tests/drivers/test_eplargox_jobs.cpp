@@ -23,10 +23,7 @@ using namespace jobtest;
 constexpr const char* kPrinter = "argox";
 constexpr int kDpi = 203;
 
-struct LabelCase {
-    const char* name;
-    std::function<void(LabelBuilder&)> build;
-};
+using LabelCase = drivertest::BuiltLabel<LabelBuilder>;
 
 const LabelCase kLabels[] = {
     {"rows",

@@ -20,10 +20,7 @@ using namespace jobtest;
 constexpr const char* kPrinter = "postek";
 constexpr int kDpi = 300;
 
-struct LabelCase {
-    const char* name;
-    std::function<void(LabelBuilder&)> build;
-};
+using LabelCase = drivertest::BuiltLabel<LabelBuilder>;
 
 const LabelCase kLabels[] = {
     {"fields",

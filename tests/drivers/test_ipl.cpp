@@ -80,10 +80,7 @@ protected:
     Ipl() : OnePrinterTest("ipl", LanguageIpl, 203) {}
 };
 
-struct LabelCase {
-    const char* name;
-    std::function<void(LabelBuilder&)> build;
-};
+using LabelCase = drivertest::BuiltLabel<LabelBuilder>;
 
 const LabelCase kLabels[] = {
     {"text_lines",

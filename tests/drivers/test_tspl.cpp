@@ -245,10 +245,7 @@ TEST(TsplHeader, GermanLocaleGivesTheSameBytes)
 
 // ---- Whole labels ----
 
-struct LabelCase {
-    const char* name;
-    std::function<void(LabelBuilder&)> build;
-};
+using LabelCase = drivertest::BuiltLabel<LabelBuilder>;
 
 const LabelCase kLabels[] = {
     {"label_text_rotations",

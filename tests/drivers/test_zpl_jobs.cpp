@@ -78,16 +78,7 @@ const LabelCase kLabels[] = {
          BaseLabel(doc, 2, 1, 8);
          AddBox(doc, CRect(200, 200, 4800, 2800), 40);
          AddLine(doc, CRect(1000, 1000, 2000, 2000), LineRising, 30);
-         // The system driver's settings: cutter, a cut every 5 labels,
-         // compressed graphics (layout A).
-         DevModeBlock dm = MakeDevMode(Layout::A);
-         dm.SetShort(0x564, -1);
-         dm.SetShort(0x566, 2);
-         dm.SetShort(0x58C, 3);
-         dm.SetShort(0x590, 2);
-         dm.SetShort(0x594, 5);
-         dm.SetDword(0x598, 0);
-         doc.GetLabelFormat().SetDevMode(dm);
+         doc.GetLabelFormat().SetDevMode(CutterEveryFiveLabels());
      }},
     {"cut_end",
      [](CMXDoc& doc) {

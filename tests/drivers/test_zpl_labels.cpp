@@ -95,14 +95,7 @@ const LabelCase kLabels[] = {
          b.Format(5000, 3000, 2, 1, 7);
          b.Text(CRect(300, 200, 3000, 600), "Zebra Font F", 1000, "Bin 7");
          b.Barcode(CPoint(300, 1000), Sym::Code39, "B7");
-         DevModeBlock dm = MakeDevMode(Layout::A);
-         dm.SetShort(0x564, -1);
-         dm.SetShort(0x566, 2);
-         dm.SetShort(0x58C, 3);
-         dm.SetShort(0x590, 2);
-         dm.SetShort(0x594, 5);
-         dm.SetDword(0x598, 0);
-         b.Doc().GetLabelFormat().SetDevMode(dm);
+         b.Doc().GetLabelFormat().SetDevMode(CutterEveryFiveLabels());
      }},
     {"label_mirrored_columns", 154, 30,
      [](LabelBuilder& b) {

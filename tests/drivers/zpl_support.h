@@ -89,6 +89,20 @@ inline DevModeBlock MakeDevMode(Layout layout)
     }
 }
 
+// The system driver's settings of layout A: a cutter that cuts every 5
+// labels, compressed graphics.
+inline DevModeBlock CutterEveryFiveLabels()
+{
+    DevModeBlock dm = MakeDevMode(Layout::A);
+    dm.SetShort(0x564, -1);
+    dm.SetShort(0x566, 2);
+    dm.SetShort(0x58C, 3);
+    dm.SetShort(0x590, 2);
+    dm.SetShort(0x594, 5);
+    dm.SetDword(0x598, 0);
+    return dm;
+}
+
 // Runs a whole native job of the document's label into memory: begin, the
 // settings, the set-up format, the mode loop, the end of the job.
 inline std::string RunJobToMemory(CMXDoc& doc, const DevModeBlock* devMode = nullptr)
