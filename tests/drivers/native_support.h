@@ -103,20 +103,28 @@ inline drivertest::GoldenFiles GoldenFilesOf(const std::string& folder)
     return {folder, "." + folder};
 }
 
-// The job of a 50 x 30 mm label, `copies` of each of `quantity`, with one
-// text of 10 points in `face`: `data`, or where that is empty a serial from
+// A 50 x 30 mm label, `copies` of each of `quantity`, with one text of 10
+// points in `face`: `data`, or where that is empty a serial from
 // `serialStart`.
-inline std::string OneTextJob(const LanguagePrinting& printing, const char* face, int copies, int quantity,
-                              const std::string& data = "", const std::string& serialStart = "1")
+struct OneText {
+    const char* face;
+    int copies = 1;
+    int quantity = 1;
+    std::string data;
+    std::string serialStart = "1";
+};
+
+// Its job; `error` takes the channel's error.
+inline std::string OneTextJob(const LanguagePrinting& printing, const OneText& label, std::string* error = nullptr)
 {
     CMXDoc doc;
     LabelBuilder b(doc, printing);
-    b.Format(5000, 3000, 1, copies, quantity);
-    CVariable* serial = data.empty() ? b.Serial(serialStart) : nullptr;
-    CDrawText* text = b.Text(CRect(300, 200, 3000, 600), face, 1000, data);
+    b.Format(5000, 3000, 1, label.copies, label.quantity);
+    CVariable* serial = label.data.empty() ? b.Serial(label.serialStart) : nullptr;
+    CDrawText* text = b.Text(CRect(300, 200, 3000, 600), label.face, 1000, label.data);
     if (serial)
         b.Linked(text, serial);
-    return RunDocumentJob(doc);
+    return RunDocumentJob(doc, nullptr, {}, error);
 }
 
 // The values of `count` counted labels from 1: every value once, in order

@@ -427,6 +427,18 @@ TEST(DplJobs, TwentyRowsMakeThreeDocuments)
     EXPECT_EQ(parts[1].rfind("\x02L\r\n", 0), 0u);
 }
 
+// The twenty rows printed by the system-driver variant on the queue "dpl",
+// or to a file.
+void PrintTwentyRows(int toFile)
+{
+    CMXDoc doc;
+    TwentyRows(doc);
+    CPrnDriverDplDev d(&doc, LanguageDplDevice);
+    ASSERT_EQ(d.BeginPrint(1), 1);
+    EXPECT_EQ(d.RunJob("dpl", toFile), RunJobDone);
+    d.EndPrint(1);
+}
+
 class DplSpooler : public CupsdTest {};
 
 TEST_F(DplSpooler, TwentyRowsArriveAsThreeJobsAndAsOneFile)
@@ -436,14 +448,7 @@ TEST_F(DplSpooler, TwentyRowsArriveAsThreeJobsAndAsOneFile)
     ByteSink sink;
     ASSERT_TRUE(Server()->AddRawQueue("dpl", sink.Uri()));
     std::string golden;
-    {
-        CMXDoc doc;
-        TwentyRows(doc);
-        CPrnDriverDplDev d(&doc, LanguageDplDevice);
-        ASSERT_EQ(d.BeginPrint(1), 1);
-        EXPECT_EQ(d.RunJob("dpl", 0), RunJobDone);
-        d.EndPrint(1);
-    }
+    ASSERT_NO_FATAL_FAILURE(PrintTwentyRows(0));
     ASSERT_TRUE(sink.WaitForDocuments(3));
     const std::vector<std::string> docs = sink.Documents();
     ASSERT_EQ(docs.size(), 3u);
@@ -486,14 +491,7 @@ TEST_F(DplSpooler, TwentyRowsArriveAsThreeJobsAndAsOneFile)
         chosen = path;
         return true;
     });
-    {
-        CMXDoc doc;
-        TwentyRows(doc);
-        CPrnDriverDplDev d(&doc, LanguageDplDevice);
-        ASSERT_EQ(d.BeginPrint(1), 1);
-        EXPECT_EQ(d.RunJob("dpl", 1), RunJobDone);
-        d.EndPrint(1);
-    }
+    ASSERT_NO_FATAL_FAILURE(PrintTwentyRows(1));
     SetOutputFileDialog(old);
     MxApp().m_bSetOutFileOnPrint = oldAsk;
     EXPECT_EQ(EncodeCommandNotation(ReadFile(path)), EncodeCommandNotation(golden));

@@ -225,7 +225,7 @@ TEST_F(Ezpl, WorkedValuesOfTheLanguage)
 
 TEST_F(Ezpl, CountersBeginEachFormatAndTakeTheDataTail)
 {
-    const std::string job = OneTextJob(m_printing, kScalable, 1, 4, "", "BOX0042");
+    const std::string job = OneTextJob(m_printing, {.face = kScalable, .quantity = 4, .serialStart = "BOX0042"});
     EXPECT_TRUE(Contains(job, "^P4\r\n^C1\r\n^L\r\nC0,0042,+1,AA\r\nAC,24,16,1,1,0,0,BOX^C0\r\nE\r\n"))
         << EncodeCommandNotation(job);
 }
@@ -296,12 +296,8 @@ TEST_F(Ezpl, FieldDataNeverBecomesCommands)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(EncodeCommandNotation(c.data));
-        CMXDoc doc;
-        LabelBuilder b(doc, m_printing);
-        b.Format(5000, 3000, 1, 1, 1);
-        b.Text(CRect(300, 200, 3000, 600), kScalable, 1000, c.data);
         std::string error;
-        const std::string job = RunDocumentJob(doc, nullptr, {}, &error);
+        const std::string job = OneTextJob(m_printing, {.face = kScalable, .data = c.data}, &error);
         if (c.refused) {
             EXPECT_NE(error.find("line break"), std::string::npos);
             EXPECT_FALSE(Contains(job, "^L"));  // no part of the format went out
@@ -319,7 +315,7 @@ TEST_F(Ezpl, FieldDataNeverBecomesCommands)
 
 TEST_F(Ezpl, SerialWithCopiesPrintsEachValueAsOftenAsItsCopies)
 {
-    const std::string job = OneTextJob(m_printing, kScalable, 2, 3);
+    const std::string job = OneTextJob(m_printing, {.face = kScalable, .copies = 2, .quantity = 3});
     EXPECT_EQ(PrintedValues(job), (std::vector<std::string>{"1", "1", "2", "2", "3", "3"}))
         << EncodeCommandNotation(job);
 }
@@ -327,11 +323,11 @@ TEST_F(Ezpl, SerialWithCopiesPrintsEachValueAsOftenAsItsCopies)
 TEST_F(Ezpl, CountsAbovePrintCommandsLimitGoInParts)
 {
     // 10,000 identical labels: 9,999 and 1.
-    const std::string same = OneTextJob(m_printing, kScalable, 1, 10000, "Same");
+    const std::string same = OneTextJob(m_printing, {.face = kScalable, .quantity = 10000, .data = "Same"});
     EXPECT_TRUE(Contains(same, "^P9999\r\n^C1\r\n"));
     EXPECT_TRUE(Contains(same, "^P1\r\n^C1\r\n"));
     // 10,001 counted labels: every value once, the second part from where the first stopped.
-    ExpectCountedFromOne(PrintedValues(OneTextJob(m_printing, kScalable, 1, 10001)), 10001);
+    ExpectCountedFromOne(PrintedValues(OneTextJob(m_printing, {.face = kScalable, .quantity = 10001})), 10001);
 }
 
 }  // namespace

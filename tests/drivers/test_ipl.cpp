@@ -245,17 +245,10 @@ TEST_F(Ipl, FieldDataNeverBecomesCommands)
     EXPECT_FALSE(IplFieldData("a\x7f", out));
 
     // In a job: the escaped data, and DEL refuses the job with a reason.
-    CMXDoc doc;
-    LabelBuilder b(doc, m_printing);
-    b.Format(5000, 3000, 1, 1, 1);
-    b.Text(CRect(300, 200, 3000, 600), kFont, 1000, "A\x03\x02R\x03" "B");
-    EXPECT_TRUE(Contains(RunDocumentJob(doc), "d3,A\x10\x03\x10\x02R\x10\x03" "B\x03"));
-    CMXDoc bad;
-    LabelBuilder c(bad, m_printing);
-    c.Format(5000, 3000, 1, 1, 1);
-    c.Text(CRect(300, 200, 3000, 600), kFont, 1000, "A\x7f");
+    EXPECT_TRUE(Contains(OneTextJob(m_printing, {.face = kFont, .data = "A\x03\x02R\x03" "B"}),
+                         "d3,A\x10\x03\x10\x02R\x10\x03" "B\x03"));
     std::string error;
-    const std::string job = RunDocumentJob(bad, nullptr, {}, &error);
+    const std::string job = OneTextJob(m_printing, {.face = kFont, .data = "A\x7f"}, &error);
     EXPECT_NE(error.find("DEL"), std::string::npos);
     EXPECT_FALSE(Contains(job, "\x17"));  // nothing printed
 }
@@ -284,7 +277,7 @@ TEST_F(Ipl, AFormatHoldsAtMost199Fields)
 
 TEST_F(Ipl, SerialWithCopiesPrintsEachValueAsOftenAsItsCopies)
 {
-    const std::string job = OneTextJob(m_printing, kFont, 2, 3);
+    const std::string job = OneTextJob(m_printing, {.face = kFont, .copies = 2, .quantity = 3});
     EXPECT_EQ(PrintedValues(job), (std::vector<std::string>{"1", "1", "2", "2", "3", "3"}))
         << EncodeCommandNotation(job);
 }
@@ -292,11 +285,11 @@ TEST_F(Ipl, SerialWithCopiesPrintsEachValueAsOftenAsItsCopies)
 TEST_F(Ipl, CountsAbovePrintCommandsLimitGoInParts)
 {
     // 10,000 identical labels: 9,999 and 1.
-    const std::string same = OneTextJob(m_printing, kFont, 1, 10000, "Same");
+    const std::string same = OneTextJob(m_printing, {.face = kFont, .quantity = 10000, .data = "Same"});
     EXPECT_TRUE(Contains(same, "\x02\x1e" "1\x1f" "9999\x17"));
     EXPECT_TRUE(Contains(same, "\x02\x1e" "1\x1f" "1\x17"));
     // 10,001 counted labels: every value once, the second part from where the first stopped.
-    ExpectCountedFromOne(PrintedValues(OneTextJob(m_printing, kFont, 1, 10001)), 10001);
+    ExpectCountedFromOne(PrintedValues(OneTextJob(m_printing, {.face = kFont, .quantity = 10001})), 10001);
 }
 
 }  // namespace

@@ -390,12 +390,12 @@ TEST_F(Tpcl, FieldDataNeverBecomesCommands)
 
 TEST_F(Tpcl, SerialWithCopiesPrintsEachValueAsOftenAsItsCopies)
 {
-    const std::string job = OneTextJob(m_printing, kFont, 2, 3);
+    const std::string job = OneTextJob(m_printing, {.face = kFont, .copies = 2, .quantity = 3});
     EXPECT_EQ(PrintedValues(job), (std::vector<std::string>{"1", "1", "2", "2", "3", "3"}))
         << EncodeCommandNotation(job);
 
     // Without copies the printer counts: one issue of three.
-    const std::string counted = OneTextJob(m_printing, kFont, 1, 3);
+    const std::string counted = OneTextJob(m_printing, {.face = kFont, .quantity = 3});
     EXPECT_EQ(Count(counted, "{XS;I,"), 1u);
     EXPECT_EQ(PrintedValues(counted), (std::vector<std::string>{"1", "2", "3"})) << EncodeCommandNotation(counted);
 }
@@ -403,11 +403,11 @@ TEST_F(Tpcl, SerialWithCopiesPrintsEachValueAsOftenAsItsCopies)
 TEST_F(Tpcl, CountsAbovePrintCommandsLimitGoInParts)
 {
     // 10,000 identical labels: 9,999 and 1.
-    const std::string same = OneTextJob(m_printing, kFont, 1, 10000, "Same");
+    const std::string same = OneTextJob(m_printing, {.face = kFont, .quantity = 10000, .data = "Same"});
     EXPECT_TRUE(Contains(same, "{XS;I,9999,"));
     EXPECT_TRUE(Contains(same, "{XS;I,0001,"));
     // 10,001 counted labels: every value once, the second part from where the first stopped.
-    ExpectCountedFromOne(PrintedValues(OneTextJob(m_printing, kFont, 1, 10001)), 10001);
+    ExpectCountedFromOne(PrintedValues(OneTextJob(m_printing, {.face = kFont, .quantity = 10001})), 10001);
 }
 
 }  // namespace
