@@ -26,8 +26,7 @@ using zpltest::WriteFile;
 inline void DplLabel(CMXDoc& doc, int language, int columns = 1, int quantity = 1)
 {
     mxtest::InstallQtTextRenderer();
-    drivertest::SetLabelFormat(doc.GetLabelFormat(), "dpl", language, 203, 5000, 3000, 300, 200, columns, 1,
-                               quantity);
+    drivertest::SetLabelFormat(doc.GetLabelFormat(), "dpl", language, 203, 5000, 3000, 300, 200, columns, 1, quantity);
     doc.SetTitle("Shelf");
     doc.GetFontCatalog().AddDeviceFonts(language, 203, "");
 }

@@ -3,8 +3,8 @@
 // of label documents, whole jobs run into memory in the order the print job
 // runs them, golden files and the run of a language's table of labels
 // against them (in memory and through a spooler), and the lines of a CR LF
-// job. The helpers of each language
-// family build on these in their own namespaces.
+// job. The helpers of each language family build on these in their own
+// namespaces.
 #pragma once
 
 #include "drivers/driverfamily.h"
@@ -351,8 +351,7 @@ inline std::string RunOwnDriverJob(CMXDoc& doc, const DevModeBlock* devMode,
 // handed with its job to `check`, for what the language holds of every job.
 // The jobs come back by case name, for the checks of single labels.
 template <class Cases, class Run, class Check>
-std::map<std::string, std::string> ExpectGoldenJobs(const Cases& cases, const GoldenFiles& files, Run run,
-                                                    Check check)
+std::map<std::string, std::string> ExpectGoldenJobs(const Cases& cases, const GoldenFiles& files, Run run, Check check)
 {
     std::map<std::string, std::string> jobs;
     for (const auto& c : cases) {

@@ -41,9 +41,7 @@ using drivertest::WriteFile;
 // are the shared builder's.
 class LabelBuilder : public drivertest::LabelBuilder {
 public:
-    LabelBuilder(CMXDoc& doc, const LanguagePrinting& printer)
-        : drivertest::LabelBuilder(doc), m_printer(printer)
-    {}
+    LabelBuilder(CMXDoc& doc, const LanguagePrinting& printer) : drivertest::LabelBuilder(doc), m_printer(printer) {}
 
     // A label width x height in 0.01 mm with a 3 mm gap below and 2 mm beside.
     void Format(int width, int height, int columns, int copies, int quantity)
@@ -95,6 +93,17 @@ inline std::string RunDocumentJob(CMXDoc& doc, const DevModeBlock* devMode = nul
                                   const std::function<void(CPrnDriver&)>& adjust = {}, std::string* error = nullptr)
 {
     return drivertest::RunOwnDriverJob(doc, devMode, adjust, error);
+}
+
+// A label of a language's table built on the printer, and its job through
+// the document's own driver.
+inline std::string LabelJob(const LanguagePrinting& printing, const std::function<void(LabelBuilder&)>& build,
+                            const DevModeBlock* devMode = nullptr, const std::function<void(CPrnDriver&)>& adjust = {})
+{
+    CMXDoc doc;
+    LabelBuilder b(doc, printing);
+    build(b);
+    return RunDocumentJob(doc, devMode, adjust);
 }
 
 // The golden files of a language: tests/data/<folder>/<name>.<folder>.

@@ -211,7 +211,8 @@ std::vector<LanguageLabel> LabelsOfEveryLanguage()
 
 TEST(DplJobs, GoldenLabelsOfEveryDriver)
 {
-    ExpectGoldenJobs(LabelsOfEveryLanguage(), kGolden, [](const LanguageLabel& l) { return Job(l.language, *l.label); });
+    ExpectGoldenJobs(LabelsOfEveryLanguage(), kGolden,
+                     [](const LanguageLabel& l) { return Job(l.language, *l.label); });
     // Fragments the jobs stand on, worked out by hand.
     const std::string dev4 = Job(LanguageDplDevice4, kLabels[0]);
     EXPECT_EQ(dev4.rfind("\x02ySW1\x02n\x02O0120\x02V1\x02" "f130\x02" "c0000\x02" "e\x02SG\x02" "d\x01" "D\x02qA", 0), 0u);

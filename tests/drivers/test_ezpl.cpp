@@ -171,11 +171,8 @@ const LabelCase kLabels[] = {
 TEST_F(Ezpl, GoldenJobs)
 {
     auto run = [&](const LabelCase& c) {
-        CMXDoc doc;
-        LabelBuilder b(doc, m_printing);
-        c.build(b);
         const DevModeBlock dm = c.layout ? MakeDevMode(uint16_t(c.layout), c.media, c.blackMark) : DevModeBlock();
-        return RunDocumentJob(doc, c.layout ? &dm : nullptr);
+        return LabelJob(m_printing, c.build, c.layout ? &dm : nullptr);
     };
     ExpectGoldenJobs(kLabels, GoldenFilesOf("ezpl"), run, [](const LabelCase&, const std::string& job) {
         EXPECT_EQ(Count(job, "^L\r\n"), Count(job, "\r\nE\r\n~AI\r\n"));

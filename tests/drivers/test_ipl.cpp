@@ -125,12 +125,7 @@ const LabelCase kLabels[] = {
 
 TEST_F(Ipl, GoldenJobs)
 {
-    auto run = [&](const LabelCase& c) {
-        CMXDoc doc;
-        LabelBuilder b(doc, m_printing);
-        c.build(b);
-        return RunDocumentJob(doc);
-    };
+    auto run = [&](const LabelCase& c) { return LabelJob(m_printing, c.build); };
     ExpectGoldenJobs(kLabels, GoldenFilesOf("ipl"), run, [](const LabelCase&, const std::string& job) {
         // Every format is erased after it printed, and the job starts with the set-up block.
         EXPECT_EQ(job.rfind("\x02R\x03\x02\x1b" "C\x0fW", 0), 0u);

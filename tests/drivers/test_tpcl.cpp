@@ -260,11 +260,9 @@ const LabelCase kLabels[] = {
 TEST_F(Tpcl, GoldenJobs)
 {
     auto run = [&](const LabelCase& c) {
-        CMXDoc doc;
-        LabelBuilder b(doc, m_printing);
-        c.build(b);
         const DevModeBlock dm = c.layout ? MakeDevMode(*c.layout) : DevModeBlock();
-        return RunDocumentJob(doc, c.layout ? &dm : nullptr, c.encoding >= 0 ? Encoding(c.encoding) : nullptr);
+        return LabelJob(m_printing, c.build, c.layout ? &dm : nullptr,
+                        c.encoding >= 0 ? Encoding(c.encoding) : nullptr);
     };
     ExpectGoldenJobs(kLabels, GoldenFilesOf("tpcl"), run, [](const LabelCase&, const std::string& job) {
         // Every command is framed (graphic bytes aside), each issue clears the image buffer.

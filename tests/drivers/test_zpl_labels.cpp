@@ -506,8 +506,8 @@ TEST_F(ZplLabelSpooler, LabelsArriveByteForByte)
         CMXDoc doc;
         LabelBuilder b(doc);
         c.build(b);
-        ASSERT_NO_FATAL_FAILURE(
-            ExpectSpooledGolden(dynamic_cast<CPrnDriverZpl*>(GetPrnDriver(doc)), kPrinter, sink, jobs, GoldenPath(c.name)));
+        ASSERT_NO_FATAL_FAILURE(ExpectSpooledGolden(dynamic_cast<CPrnDriverZpl*>(GetPrnDriver(doc)), kPrinter, sink,
+                                                    jobs, GoldenPath(c.name)));
     }
     SetJobConfirmTimeout(oldTimeout);
 }
