@@ -15,6 +15,7 @@ namespace dpltest {
 
 using zpltest::AddBarcodeObject;
 using zpltest::AddTextObject;
+using zpltest::ExpectGoldenJobs;
 using zpltest::LinkFixedData;
 using zpltest::ReadFile;
 using zpltest::WriteFile;
@@ -25,20 +26,7 @@ using zpltest::WriteFile;
 inline void DplLabel(CMXDoc& doc, int language, int columns = 1, int quantity = 1)
 {
     mxtest::InstallQtTextRenderer();
-    CLabelFormat& f = doc.GetLabelFormat();
-    f.m_nPrinterLanguage = language;
-    f.m_strPrinterName = "dpl";
-    f.m_nResolutionX = f.m_nResolutionY = 203;
-    f.m_nLabelWidth = 5000;
-    f.m_nLabelHeight = 3000;
-    f.m_nVGap = 300;
-    f.m_nHGap = 200;
-    f.m_nLeftMargin = f.m_nTopMargin = 0;
-    f.m_nOffsetX = f.m_nOffsetY = 0;
-    f.m_nColumns = columns;
-    f.m_nRows = 1;
-    f.m_nCopies = 1;
-    f.m_nQuantity = quantity;
+    drivertest::SetLabelFormat(doc.GetLabelFormat(), "dpl", language, 203, 5000, 3000, 300, 200, columns, 1, quantity);
     doc.SetTitle("Shelf");
     doc.GetFontCatalog().AddDeviceFonts(language, 203, "");
 }
@@ -72,24 +60,17 @@ inline size_t BlockAt(uint16_t spec) { return spec == 0x400 ? 1272 : 1380; }
 
 // Runs a whole job of the document's label into memory in the order the
 // print job runs it; the channel is handed back with its documents.
+// An empty open channel when the driver is missing or does not begin.
 inline std::unique_ptr<CPrnChannel> RunDplJob(CMXDoc& doc, const DevModeBlock* devMode = nullptr)
 {
-    auto channel = OpenMemory();
     std::unique_ptr<CPrnDriverDpl> driver = MakeDplDriver(doc);
-    if (!driver || !driver->BeginPrint(1))
-        return channel;
-    driver->m_pJobDevMode = devMode;
-    driver->LoadPrinterSettings(0);
-    driver->WriteJobHeader(channel.get());
-    driver->PrintByMode(channel.get());
-    driver->EndJob(channel.get());
-    driver->m_pJobDevMode = nullptr;
-    channel->Close();
-    driver->EndPrint(1);
-    return channel;
+    std::unique_ptr<CPrnChannel> channel = driver ? drivertest::RunDriverJobIntoMemory(*driver, devMode) : nullptr;
+    return channel ? std::move(channel) : OpenMemory();
 }
 
-inline std::string GoldenPath(const std::string& name) { return drivertest::DataFile("dpl", name + ".dpl"); }
+inline const drivertest::GoldenFiles kGolden{"dpl", ".dpl"};
+
+inline std::string GoldenPath(const std::string& name) { return kGolden.Path(name); }
 
 // Compares bytes with a golden file (MX_UPDATE_GOLDEN=1 rewrites the file).
 inline void ExpectGolden(const std::string& name, const std::string& bytes)

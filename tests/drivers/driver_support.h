@@ -1,8 +1,10 @@
 // Helpers shared by the driver tests: the designer's printing services for
-// one printer of a language, a builder of label documents, whole jobs run
-// into memory in the order the print job runs them, golden files and the
-// lines of a CR LF job. The helpers of each language family build on these
-// in their own namespaces.
+// one printer of a language and a test fixture that installs them, a builder
+// of label documents, whole jobs run into memory in the order the print job
+// runs them, golden files and the run of a language's table of labels
+// against them (in memory and through a spooler), and the lines of a CR LF
+// job. The helpers of each language family build on these in their own
+// namespaces.
 #pragma once
 
 #include "drivers/driverfamily.h"
@@ -15,12 +17,15 @@
 #include "model/variable.h"
 #include "print/channel.h"
 #include "print/prndriver.h"
+#include "support/qt_text_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -64,6 +69,13 @@ inline void ExpectGoldenFile(const std::string& path, const std::string& what, c
     ASSERT_FALSE(golden.empty()) << path;
     EXPECT_EQ(EncodeCommandNotation(bytes), EncodeCommandNotation(golden)) << what;
 }
+
+// The golden files of a language: tests/data/<folder>/<name><extension>.
+struct GoldenFiles {
+    std::string folder;
+    std::string extension;  // with its dot, or empty
+    std::string Path(const std::string& name) const { return DataFile(folder, name + extension); }
+};
 
 // The lines of a job ended by CR LF (a line that is not ended so is the last).
 inline std::vector<std::string> JobLines(const std::string& job)
@@ -118,6 +130,37 @@ private:
     int m_dpi;
 };
 
+// A label of a language's table: its name (that of its golden file) and how
+// a builder of the language builds it.
+template <class Builder>
+struct BuiltLabel {
+    const char* name;
+    std::function<void(Builder&)> build;
+};
+
+// A test on one printer of a language: the printer is the designer's for the
+// test, and texts are measured with the application's fonts. `Base` is the
+// test's own base where it has one (the private spooler's).
+template <class Base = ::testing::Test>
+class OnePrinterTest : public Base {
+protected:
+    OnePrinterTest(std::string name, int language, int dpi) : m_printing(std::move(name), language, dpi) {}
+    void SetUp() override
+    {
+        Base::SetUp();
+        mxtest::InstallQtTextRenderer();
+        m_previous = SetDocumentPrinting(&m_printing);
+    }
+    void TearDown() override
+    {
+        SetDocumentPrinting(m_previous);
+        Base::TearDown();
+    }
+
+    OnePrinter m_printing;
+    DocumentPrinting* m_previous = nullptr;
+};
+
 // A label of one row on the printer: width x height in 0.01 mm, `vGap`
 // below and `hGap` beside it, no margins or offsets.
 inline void SetLabelFormat(CLabelFormat& f, const std::string& printer, int language, int dpi, int width, int height,
@@ -166,33 +209,19 @@ public:
     CDrawText* Text(const CRect& where, const char* face, int size, const std::string& data,
                     int layout = TextSingleLine, int rotation = 0)
     {
-        auto* t = new CDrawText(where);
-        m_doc.AddObject(t);
-        t->m_nLayoutMode = layout;
-        t->m_nRotation = rotation;
-        t->m_strFace = face;
-        t->m_nSize = size;
-        if (!data.empty())
-            LinkFixedData(m_doc, t, data);
-        t->Refresh();
-        return t;
+        return AddText(where, face, size, data, [&](CDrawText& t) {
+            t.m_nLayoutMode = layout;
+            t.m_nRotation = rotation;
+        });
     }
     // 10 mil modules, 8 mm bars.
     CDrawBarcode* Barcode(const CPoint& at, int symbology, const std::string& data, int placement = PlacementDefault,
                           const char* face = nullptr)
     {
-        auto* b = new CDrawBarcode(CRect(at.x, at.y, at.x + 1000, at.y + 1000));
-        m_doc.AddObject(b);
-        b->m_nSymbology = symbology;
-        b->m_nModuleWidth = 1000;
-        b->m_nBarHeight = 800;
-        b->m_nPlacement = placement;
-        b->m_strFace = face ? face : m_barcodeFace.c_str();
-        b->m_nSize = 900;
-        if (!data.empty())
-            LinkFixedData(m_doc, b, data);
-        b->Refresh();
-        return b;
+        return AddBarcode(at, symbology, data, placement, [&](CDrawBarcode& b) {
+            b.m_strFace = face ? face : m_barcodeFace.c_str();
+            b.m_nSize = 900;
+        });
     }
     CDrawRect* Box(const CRect& r, int thickness)
     {
@@ -209,6 +238,14 @@ public:
         m_doc.AddObject(line);
         return line;
     }
+    // The object shows the variable's data in place of its own.
+    template <class Obj>
+    Obj* Linked(Obj* obj, CVariable* var)
+    {
+        obj->LinkVariable(var);
+        obj->Refresh();
+        return obj;
+    }
     // A numeric serial counted by the label number.
     CVariable* Serial(const std::string& start, int step = 1)
     {
@@ -220,6 +257,40 @@ public:
     }
     CMXDoc& Doc() { return m_doc; }
 
+protected:
+    // A text object in a face and size (1/100 pt) whose data, where there is
+    // any, is one fixed variable; `set` gives the rest of its settings.
+    CDrawText* AddText(const CRect& where, const char* face, int size, const std::string& data,
+                       const std::function<void(CDrawText&)>& set)
+    {
+        auto* t = new CDrawText(where);
+        m_doc.AddObject(t);
+        t->m_strFace = face;
+        t->m_nSize = size;
+        set(*t);
+        if (!data.empty())
+            LinkFixedData(m_doc, t, data);
+        t->Refresh();
+        return t;
+    }
+    // A barcode of 10 mil modules and 8 mm bars whose data, where there is
+    // any, is one fixed variable; `set` gives the rest of its settings.
+    CDrawBarcode* AddBarcode(const CPoint& at, int symbology, const std::string& data, int placement,
+                             const std::function<void(CDrawBarcode&)>& set)
+    {
+        auto* b = new CDrawBarcode(CRect(at.x, at.y, at.x + 1000, at.y + 1000));
+        m_doc.AddObject(b);
+        b->m_nSymbology = symbology;
+        b->m_nModuleWidth = 1000;
+        b->m_nBarHeight = 800;
+        b->m_nPlacement = placement;
+        set(*b);
+        if (!data.empty())
+            LinkFixedData(m_doc, b, data);
+        b->Refresh();
+        return b;
+    }
+
 private:
     CMXDoc& m_doc;
     std::string m_barcodeFace;
@@ -227,15 +298,17 @@ private:
 
 // ---- Jobs ----
 
-// A whole job of a driver into memory: begin, the settings (of `devMode`,
-// nothing for the defaults), the header, the mode loop, the end of the job.
-// `adjust` runs after the settings were loaded (to set entries of the
-// printer settings block); `error` takes the channel's error.
-inline std::string RunDriverJob(CPrnDriver& driver, const DevModeBlock* devMode,
-                                const std::function<void(CPrnDriver&)>& adjust = {}, std::string* error = nullptr)
+// A whole job of a driver into a memory channel: begin, the settings (of
+// `devMode`, nothing for the defaults), the header, the mode loop, the end of
+// the job. `adjust` runs after the settings were loaded (to set entries of
+// the printer settings block); `error` takes the channel's error. The channel
+// comes back closed, with its documents; null when the driver did not begin.
+inline std::unique_ptr<CPrnChannel> RunDriverJobIntoMemory(CPrnDriver& driver, const DevModeBlock* devMode,
+                                                           const std::function<void(CPrnDriver&)>& adjust = {},
+                                                           std::string* error = nullptr)
 {
     if (!driver.BeginPrint(1))
-        return "(not begun)";
+        return nullptr;
     auto channel = CPrnChannel::MakeMemory();
     channel->Open();
     driver.m_pJobDevMode = devMode;
@@ -250,7 +323,15 @@ inline std::string RunDriverJob(CPrnDriver& driver, const DevModeBlock* devMode,
         *error = channel->GetError();
     channel->Close();
     driver.EndPrint(1);
-    return channel->GetBytes();
+    return channel;
+}
+
+// The bytes of that job.
+inline std::string RunDriverJob(CPrnDriver& driver, const DevModeBlock* devMode,
+                                const std::function<void(CPrnDriver&)>& adjust = {}, std::string* error = nullptr)
+{
+    const std::unique_ptr<CPrnChannel> channel = RunDriverJobIntoMemory(driver, devMode, adjust, error);
+    return channel ? channel->GetBytes() : "(not begun)";
 }
 
 // The same job through the document's own driver.
@@ -261,6 +342,48 @@ inline std::string RunOwnDriverJob(CMXDoc& doc, const DevModeBlock* devMode,
     if (!driver)
         return "(no driver)";
     return RunDriverJob(*driver, devMode, adjust, error);
+}
+
+// ---- A language's table of labels against its golden files ----
+
+// Every case of `cases` (each with a `name`) is run into a job by `run`,
+// compared with its golden file (MX_UPDATE_GOLDEN=1 rewrites the file) and
+// handed with its job to `check`, for what the language holds of every job.
+// The jobs come back by case name, for the checks of single labels.
+template <class Cases, class Run, class Check>
+std::map<std::string, std::string> ExpectGoldenJobs(const Cases& cases, const GoldenFiles& files, Run run, Check check)
+{
+    std::map<std::string, std::string> jobs;
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        SCOPED_TRACE(name);
+        const std::string job = run(c);
+        ExpectGoldenFile(files.Path(name), name, job);
+        check(c, job);
+        jobs[name] = job;
+    }
+    return jobs;
+}
+
+template <class Cases, class Run>
+std::map<std::string, std::string> ExpectGoldenJobs(const Cases& cases, const GoldenFiles& files, Run run)
+{
+    return ExpectGoldenJobs(cases, files, run, [](const auto&, const std::string&) {});
+}
+
+// The same job through a spooler: `driver` prints to `queue`, a raw queue
+// whose bytes `sink` keeps, and the sink's next document (its `jobs`-th,
+// counted on) is the golden file at `path`.
+template <class Sink>
+void ExpectSpooledGolden(CPrnDriver* driver, const std::string& queue, Sink& sink, size_t& jobs,
+                         const std::string& path)
+{
+    ASSERT_NE(driver, nullptr);
+    ASSERT_EQ(driver->BeginPrint(1), 1);
+    EXPECT_EQ(driver->RunJob(queue, 0), RunJobDone);
+    driver->EndPrint(1);
+    ASSERT_TRUE(sink.WaitForDocuments(++jobs));
+    EXPECT_EQ(EncodeCommandNotation(sink.Documents().back()), EncodeCommandNotation(ReadFile(path)));
 }
 
 }  // namespace drivertest

@@ -1,8 +1,9 @@
 // Helpers of the whole-job tests of the command-language drivers: the
 // designer's printing services for one printer of a language, a builder of
-// label documents, a job run into memory in the order the print job runs it,
-// golden files per language, the PCX decoder of netpbm, and a check that a
-// quoted EPL data field is well formed.
+// label documents, a label of a language's table run into memory in the
+// order the print job runs it, the tables as named labels for the spooler
+// tests, golden files per language, the PCX decoder of netpbm, and a check
+// that a quoted EPL data field is well formed.
 #pragma once
 
 #include "driver_support.h"
@@ -31,6 +32,8 @@
 
 namespace jobtest {
 
+using drivertest::ExpectGoldenJobs;
+using drivertest::GoldenFiles;
 using drivertest::JobLines;
 using drivertest::LabelBuilder;
 using drivertest::LinkFixedData;
@@ -59,12 +62,46 @@ inline std::string RunDocumentJob(CMXDoc& doc)
     return drivertest::RunOwnDriverJob(doc, &doc.GetLabelFormat().GetDevMode());
 }
 
+// A label of a language's table built on a printer of the language, and
+// its job through the document's own driver.
+inline std::string LabelJob(const std::string& printer, int language, int dpi,
+                            const std::function<void(LabelBuilder&)>& build)
+{
+    ScopedPrinter installed(printer, language, dpi);
+    CMXDoc doc;
+    LabelBuilder b(doc);
+    build(b);
+    return RunDocumentJob(doc);
+}
+
+// The fixture of a language's whole-job tests: texts are measured with the
+// application's fonts.
+class LabelJobsTest : public ::testing::Test {
+protected:
+    void SetUp() override { mxtest::InstallQtTextRenderer(); }
+};
+
 // A label of a test's table, by the name of its golden file.
 struct NamedLabel {
     std::string name;
     int dpi = 203;
     std::function<void(LabelBuilder&)> build;
 };
+
+// A language's table (cases with a name and a build) as named labels at
+// `dpi`, or at each case's own where the cases have one.
+template <class Cases>
+std::vector<NamedLabel> NamedLabels(const Cases& cases, int dpi = 0)
+{
+    std::vector<NamedLabel> labels;
+    for (const auto& c : cases) {
+        if constexpr (requires { c.dpi; })
+            labels.push_back({c.name, c.dpi, c.build});
+        else
+            labels.push_back({c.name, dpi, c.build});
+    }
+    return labels;
+}
 // The tables of the language tests (each defined beside its test).
 std::vector<NamedLabel> EplLabels();
 std::vector<NamedLabel> EplArgoxLabels();
@@ -73,15 +110,10 @@ std::vector<NamedLabel> EscRasterLabels();
 
 // ---- Golden files ----
 
+// tests/data/<folder>/<name>.<ext>.
 inline std::string GoldenPath(const std::string& folder, const std::string& name, const std::string& ext)
 {
-    return drivertest::DataFile(folder, name + "." + ext);
-}
-
-// Compares a job with its golden file (or rewrites the file when MX_UPDATE_GOLDEN is set).
-inline void ExpectGolden(const std::string& path, const std::string& bytes)
-{
-    drivertest::ExpectGoldenFile(path, path, bytes);
+    return GoldenFiles{folder, "." + ext}.Path(name);
 }
 
 // ---- PCX payloads, decoded by netpbm ----

@@ -33,49 +33,32 @@ namespace tsplsbpltest {
 // builder's.
 class LabelBuilder : public drivertest::LabelBuilder {
 public:
-    explicit LabelBuilder(CMXDoc& doc) : drivertest::LabelBuilder(doc), m_doc(doc) {}
+    explicit LabelBuilder(CMXDoc& doc) : drivertest::LabelBuilder(doc) {}
 
     void Format(int language, int dpi, int width, int height, int columns, int copies, int quantity)
     {
         // A 2 mm gap below and 3 mm beside.
-        drivertest::SetLabelFormat(m_doc.GetLabelFormat(), "label", language, dpi, width, height, 200, 300, columns,
+        drivertest::SetLabelFormat(Doc().GetLabelFormat(), "label", language, dpi, width, height, 200, 300, columns,
                                    copies, quantity);
-        m_doc.SetTitle("Shelf");
-        m_doc.GetFontCatalog().AddDeviceFonts(language, dpi, "");
+        Doc().SetTitle("Shelf");
+        Doc().GetFontCatalog().AddDeviceFonts(language, dpi, "");
     }
     CDrawText* Text(const CRect& where, const char* face, int size, const std::string& data, int rotation = 0)
     {
-        auto* t = new CDrawText(where);
-        m_doc.AddObject(t);
-        t->m_nLayoutMode = TextSingleLine;
-        t->m_nRotation = rotation;
-        t->m_strFace = face;
-        t->m_nSize = size;
-        if (!data.empty())
-            drivertest::LinkFixedData(m_doc, t, data);
-        t->Refresh();
-        return t;
+        return AddText(where, face, size, data, [&](CDrawText& t) {
+            t.m_nLayoutMode = TextSingleLine;
+            t.m_nRotation = rotation;
+        });
     }
     // 10 mil modules, 8 mm bars, ratio 3:1.
     CDrawBarcode* Barcode(const CPoint& at, int symbology, const std::string& data, int placement = PlacementDefault,
                           int rotation = 0)
     {
-        auto* b = new CDrawBarcode(CRect(at.x, at.y, at.x + 1000, at.y + 1000));
-        m_doc.AddObject(b);
-        b->m_nSymbology = symbology;
-        b->m_nModuleWidth = 1000;
-        b->m_nBarHeight = 800;
-        b->m_nRatio = 300;
-        b->m_nPlacement = placement;
-        b->m_nRotation = rotation;
-        if (!data.empty())
-            drivertest::LinkFixedData(m_doc, b, data);
-        b->Refresh();
-        return b;
+        return AddBarcode(at, symbology, data, placement, [&](CDrawBarcode& b) {
+            b.m_nRatio = 300;
+            b.m_nRotation = rotation;
+        });
     }
-
-private:
-    CMXDoc& m_doc;
 };
 
 // A whole native job of the document's label into memory: begin, the
@@ -88,6 +71,8 @@ std::string RunJob(CMXDoc& doc, const DevModeBlock* devMode = nullptr)
     return drivertest::RunDriverJob(driver, devMode && !devMode->empty() ? devMode : nullptr);
 }
 
+using drivertest::ExpectGoldenJobs;
+using drivertest::GoldenFiles;
 using drivertest::ReadFile;
 using drivertest::WriteFile;
 

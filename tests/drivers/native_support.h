@@ -1,6 +1,7 @@
 // Helpers of the IPL, EZPL and TPCL driver tests: a label document on a
 // printer of one language, whole jobs run into memory in the order the print
-// job runs them, golden files, and small readers of the jobs' bytes.
+// job runs them, golden files, the serial labels every language counts, and
+// small readers of the jobs' bytes.
 #pragma once
 
 #include "driver_support.h"
@@ -30,6 +31,7 @@ namespace nativetest {
 // one printer of a language.
 using LanguagePrinting = drivertest::OnePrinter;
 
+using drivertest::ExpectGoldenJobs;
 using drivertest::LinkFixedData;
 using drivertest::ReadFile;
 using drivertest::WriteFile;
@@ -39,65 +41,48 @@ using drivertest::WriteFile;
 // are the shared builder's.
 class LabelBuilder : public drivertest::LabelBuilder {
 public:
-    LabelBuilder(CMXDoc& doc, const LanguagePrinting& printer)
-        : drivertest::LabelBuilder(doc), m_doc(doc), m_printer(printer)
-    {}
+    LabelBuilder(CMXDoc& doc, const LanguagePrinting& printer) : drivertest::LabelBuilder(doc), m_printer(printer) {}
 
     // A label width x height in 0.01 mm with a 3 mm gap below and 2 mm beside.
     void Format(int width, int height, int columns, int copies, int quantity)
     {
-        CLabelFormat& f = m_doc.GetLabelFormat();
+        CLabelFormat& f = Doc().GetLabelFormat();
         drivertest::SetLabelFormat(f, m_printer.Name(), m_printer.Language(), m_printer.Dpi(), width, height, 300, 200,
                                    columns, copies, quantity);
         f.m_nSpeed = 40;
         f.m_nDarkness = 12;
-        m_doc.SetTitle("Shelf");
-        m_doc.OnPrinterChanged();
+        Doc().SetTitle("Shelf");
+        Doc().OnPrinterChanged();
     }
     CDrawText* Text(const CRect& where, const char* face, int size, const std::string& data, int rotation = 0,
                     int stretch = 0)
     {
-        auto* t = new CDrawText(where);
-        m_doc.AddObject(t);
-        t->m_nLayoutMode = TextSingleLine;
-        t->m_nRotation = rotation;
-        t->m_strFace = face;
-        t->m_nSize = size;
-        t->m_nWidthStretch = stretch;
-        if (!data.empty())
-            LinkFixedData(m_doc, t, data);
-        t->Refresh();
-        return t;
+        return AddText(where, face, size, data, [&](CDrawText& t) {
+            t.m_nLayoutMode = TextSingleLine;
+            t.m_nRotation = rotation;
+            t.m_nWidthStretch = stretch;
+        });
     }
     // 10 mil modules, 8 mm bars, ratio 3:1.
     CDrawBarcode* Barcode(const CPoint& at, int symbology, const std::string& data, int placement, const char* face,
                           int rotation = 0)
     {
-        auto* b = new CDrawBarcode(CRect(at.x, at.y, at.x + 1000, at.y + 1000));
-        m_doc.AddObject(b);
-        b->m_nSymbology = symbology;
-        b->m_nModuleWidth = 1000;
-        b->m_nBarHeight = 800;
-        b->m_nRatio = 300;
-        b->m_nPlacement = placement;
-        b->m_strFace = face;
-        b->m_nSize = 900;
-        b->m_nRotation = rotation;
-        if (!data.empty())
-            LinkFixedData(m_doc, b, data);
-        b->Refresh();
-        return b;
+        return AddBarcode(at, symbology, data, placement, [&](CDrawBarcode& b) {
+            b.m_nRatio = 300;
+            b.m_strFace = face;
+            b.m_nSize = 900;
+            b.m_nRotation = rotation;
+        });
     }
     CDrawLine* Line(const CRect& where, int direction)
     {
         auto* l = new CDrawLine(where);
-        m_doc.AddObject(l);
+        Doc().AddObject(l);
         l->m_nDirection = direction;
         return l;
     }
 
 private:
-    CMXDoc& m_doc;
     const LanguagePrinting& m_printer;
 };
 
@@ -110,10 +95,55 @@ inline std::string RunDocumentJob(CMXDoc& doc, const DevModeBlock* devMode = nul
     return drivertest::RunOwnDriverJob(doc, devMode, adjust, error);
 }
 
-// tests/data/<folder>/<name>.<folder>; MX_UPDATE_GOLDEN=1 rewrites it.
-inline void ExpectGolden(const std::string& folder, const std::string& name, const std::string& bytes)
+// A label of a language's table built on the printer, and its job through
+// the document's own driver.
+inline std::string LabelJob(const LanguagePrinting& printing, const std::function<void(LabelBuilder&)>& build,
+                            const DevModeBlock* devMode = nullptr, const std::function<void(CPrnDriver&)>& adjust = {})
 {
-    drivertest::ExpectGoldenFile(drivertest::DataFile(folder, name + "." + folder), name, bytes);
+    CMXDoc doc;
+    LabelBuilder b(doc, printing);
+    build(b);
+    return RunDocumentJob(doc, devMode, adjust);
+}
+
+// The golden files of a language: tests/data/<folder>/<name>.<folder>.
+inline drivertest::GoldenFiles GoldenFilesOf(const std::string& folder)
+{
+    return {folder, "." + folder};
+}
+
+// A 50 x 30 mm label, `copies` of each of `quantity`, with one text of 10
+// points in `face`: `data`, or where that is empty a serial from
+// `serialStart`.
+struct OneText {
+    const char* face;
+    int copies = 1;
+    int quantity = 1;
+    std::string data;
+    std::string serialStart = "1";
+};
+
+// Its job; `error` takes the channel's error.
+inline std::string OneTextJob(const LanguagePrinting& printing, const OneText& label, std::string* error = nullptr)
+{
+    CMXDoc doc;
+    LabelBuilder b(doc, printing);
+    b.Format(5000, 3000, 1, label.copies, label.quantity);
+    CVariable* serial = label.data.empty() ? b.Serial(label.serialStart) : nullptr;
+    CDrawText* text = b.Text(CRect(300, 200, 3000, 600), label.face, 1000, label.data);
+    if (serial)
+        b.Linked(text, serial);
+    return RunDocumentJob(doc, nullptr, {}, error);
+}
+
+// The values of `count` counted labels from 1: every value once, in order
+// (every 997th label and the last are looked at).
+inline void ExpectCountedFromOne(const std::vector<std::string>& values, size_t count)
+{
+    ASSERT_EQ(values.size(), count);
+    for (size_t i = 0; i < values.size(); i += 997)
+        EXPECT_EQ(values[i], std::to_string(i + 1));
+    EXPECT_EQ(values.back(), std::to_string(count));
 }
 
 inline bool Contains(const std::string& job, const std::string& part)

@@ -193,14 +193,26 @@ std::string Job(int language, const LabelCase& c)
     return RunDplJob(doc, &doc.GetLabelFormat().GetDevMode())->GetBytes();
 }
 
+// A label of the table in one of the languages, by the name of its golden file.
+struct LanguageLabel {
+    std::string name;
+    int language;
+    const LabelCase* label;
+};
+
+std::vector<LanguageLabel> LabelsOfEveryLanguage()
+{
+    std::vector<LanguageLabel> labels;
+    for (int language : kLanguages)
+        for (const LabelCase& c : kLabels)
+            labels.push_back({LanguageName(language) + "_" + c.name, language, &c});
+    return labels;
+}
+
 TEST(DplJobs, GoldenLabelsOfEveryDriver)
 {
-    for (int language : kLanguages) {
-        for (const LabelCase& c : kLabels) {
-            SCOPED_TRACE(LanguageName(language) + "_" + c.name);
-            ExpectGolden(LanguageName(language) + "_" + c.name, Job(language, c));
-        }
-    }
+    ExpectGoldenJobs(LabelsOfEveryLanguage(), kGolden,
+                     [](const LanguageLabel& l) { return Job(l.language, *l.label); });
     // Fragments the jobs stand on, worked out by hand.
     const std::string dev4 = Job(LanguageDplDevice4, kLabels[0]);
     EXPECT_EQ(dev4.rfind("\x02ySW1\x02n\x02O0120\x02V1\x02" "f130\x02" "c0000\x02" "e\x02SG\x02" "d\x01" "D\x02qA", 0), 0u);
@@ -416,6 +428,18 @@ TEST(DplJobs, TwentyRowsMakeThreeDocuments)
     EXPECT_EQ(parts[1].rfind("\x02L\r\n", 0), 0u);
 }
 
+// The twenty rows printed by the system-driver variant on the queue "dpl",
+// or to a file.
+void PrintTwentyRows(int toFile)
+{
+    CMXDoc doc;
+    TwentyRows(doc);
+    CPrnDriverDplDev d(&doc, LanguageDplDevice);
+    ASSERT_EQ(d.BeginPrint(1), 1);
+    EXPECT_EQ(d.RunJob("dpl", toFile), RunJobDone);
+    d.EndPrint(1);
+}
+
 class DplSpooler : public CupsdTest {};
 
 TEST_F(DplSpooler, TwentyRowsArriveAsThreeJobsAndAsOneFile)
@@ -425,14 +449,7 @@ TEST_F(DplSpooler, TwentyRowsArriveAsThreeJobsAndAsOneFile)
     ByteSink sink;
     ASSERT_TRUE(Server()->AddRawQueue("dpl", sink.Uri()));
     std::string golden;
-    {
-        CMXDoc doc;
-        TwentyRows(doc);
-        CPrnDriverDplDev d(&doc, LanguageDplDevice);
-        ASSERT_EQ(d.BeginPrint(1), 1);
-        EXPECT_EQ(d.RunJob("dpl", 0), RunJobDone);
-        d.EndPrint(1);
-    }
+    ASSERT_NO_FATAL_FAILURE(PrintTwentyRows(0));
     ASSERT_TRUE(sink.WaitForDocuments(3));
     const std::vector<std::string> docs = sink.Documents();
     ASSERT_EQ(docs.size(), 3u);
@@ -475,14 +492,7 @@ TEST_F(DplSpooler, TwentyRowsArriveAsThreeJobsAndAsOneFile)
         chosen = path;
         return true;
     });
-    {
-        CMXDoc doc;
-        TwentyRows(doc);
-        CPrnDriverDplDev d(&doc, LanguageDplDevice);
-        ASSERT_EQ(d.BeginPrint(1), 1);
-        EXPECT_EQ(d.RunJob("dpl", 1), RunJobDone);
-        d.EndPrint(1);
-    }
+    ASSERT_NO_FATAL_FAILURE(PrintTwentyRows(1));
     SetOutputFileDialog(old);
     MxApp().m_bSetOutFileOnPrint = oldAsk;
     EXPECT_EQ(EncodeCommandNotation(ReadFile(path)), EncodeCommandNotation(golden));

@@ -47,10 +47,7 @@ DevModeBlock Layout1()
     return dm;
 }
 
-struct LabelCase {
-    const char* name;
-    std::function<void(LabelBuilder&)> build;
-};
+using LabelCase = drivertest::BuiltLabel<LabelBuilder>;
 
 const LabelCase kLabels[] = {
     {"text",
@@ -93,12 +90,8 @@ const LabelCase kLabels[] = {
      [](LabelBuilder& b) {
          EplLabel(b, 5000, 3000, 1, 1, 5);
          CVariable* serial = b.Serial("1000");
-         CDrawText* t = b.Text(CRect(300, 200, 3000, 600), "Intermec Font 3", 1000, "SN");
-         t->LinkVariable(serial);
-         t->Refresh();
-         CDrawBarcode* code = b.Barcode(CPoint(300, 1000), Sym::Code128, "");
-         code->LinkVariable(serial);
-         code->Refresh();
+         b.Linked(b.Text(CRect(300, 200, 3000, 600), "Intermec Font 3", 1000, "SN"), serial);
+         b.Linked(b.Barcode(CPoint(300, 1000), Sym::Code128, ""), serial);
      }},
     {"columns_layout1",
      [](LabelBuilder& b) {
@@ -143,17 +136,9 @@ const LabelCase kLabels[] = {
      }},
 };
 
-class EplJobs : public ::testing::Test {
+class EplJobs : public LabelJobsTest {
 protected:
-    void SetUp() override { mxtest::InstallQtTextRenderer(); }
-    static std::string Job(const LabelCase& c)
-    {
-        ScopedPrinter printer(kPrinter, LanguageEpl, kDpi);
-        CMXDoc doc;
-        LabelBuilder b(doc);
-        c.build(b);
-        return RunDocumentJob(doc);
-    }
+    static std::string Job(const LabelCase& c) { return LabelJob(kPrinter, LanguageEpl, kDpi, c.build); }
     static std::string Job(const char* name)
     {
         for (const LabelCase& c : kLabels)
@@ -165,12 +150,10 @@ protected:
 
 TEST_F(EplJobs, GoldenLabels)
 {
-    for (const LabelCase& c : kLabels) {
-        SCOPED_TRACE(c.name);
-        const std::string job = Job(c);
-        ExpectGolden(GoldenPath("epl", c.name, "epl"), job);
+    auto run = [](const LabelCase& c) { return Job(c); };
+    ExpectGoldenJobs(kLabels, GoldenFiles{"epl", ".epl"}, run, [](const LabelCase&, const std::string& job) {
         EXPECT_EQ(job.rfind("I8,1,001\r\nq", 0) == 0 || job.rfind("I8,1,001\r\nS", 0) == 0, true);
-    }
+    });
 }
 
 TEST_F(EplJobs, LinesTheJobsStandOn)
@@ -436,8 +419,7 @@ TEST(EplCounters, NumberedThroughTheJob)
     LabelBuilder b(doc);
     EplLabel(b, 5000, 3000, 2, 1, 5);
     CDrawText* t = b.Text(CRect(300, 200, 3000, 600), "Intermec Font 1", 800, "");
-    t->LinkVariable(b.Serial("10"));
-    t->Refresh();
+    b.Linked(t, b.Serial("10"));
     for (int job = 0; job < 2; ++job) {
         const std::string bytes = RunDocumentJob(doc);
         // Two forms: a row of two labels, then the last label.
@@ -460,11 +442,8 @@ TEST(EplCounters, PastTheTenCountersTheLabelsAreComputed)
         LabelBuilder b(doc);
         EplLabel(b, 5000, 3000, 2, 1, 4);
         CVariable* serial = b.Serial("1");
-        for (int i = 0; i < objects; ++i) {
-            CDrawText* t = b.Text(CRect(300, 200 + 400 * i, 3000, 550 + 400 * i), "Intermec Font 1", 800, "");
-            t->LinkVariable(serial);
-            t->Refresh();
-        }
+        for (int i = 0; i < objects; ++i)
+            b.Linked(b.Text(CRect(300, 200 + 400 * i, 3000, 550 + 400 * i), "Intermec Font 1", 800, ""), serial);
         const std::string job = RunDocumentJob(doc);
         if (objects == 5) {
             // 2 labels x 5 counters: C0 to C9 in one form.
@@ -482,8 +461,5 @@ TEST(EplCounters, PastTheTenCountersTheLabelsAreComputed)
 
 std::vector<jobtest::NamedLabel> jobtest::EplLabels()
 {
-    std::vector<NamedLabel> labels;
-    for (const LabelCase& c : kLabels)
-        labels.push_back({c.name, kDpi, c.build});
-    return labels;
+    return NamedLabels(kLabels, kDpi);
 }

@@ -23,10 +23,7 @@ using namespace jobtest;
 constexpr const char* kPrinter = "argox";
 constexpr int kDpi = 203;
 
-struct LabelCase {
-    const char* name;
-    std::function<void(LabelBuilder&)> build;
-};
+using LabelCase = drivertest::BuiltLabel<LabelBuilder>;
 
 const LabelCase kLabels[] = {
     {"rows",
@@ -51,9 +48,7 @@ const LabelCase kLabels[] = {
          // media mode 6: direct thermal, continuous media.
          b.Format(kPrinter, LanguageEplArgox, kDpi, 5000, 3000, 1, 1, 3);
          CVariable* serial = b.Serial("7");
-         CDrawText* t = b.Text(CRect(300, 200, 3000, 600), "Argox Font 3", 1000, "");
-         t->LinkVariable(serial);
-         t->Refresh();
+         b.Linked(b.Text(CRect(300, 200, 3000, 600), "Argox Font 3", 1000, ""), serial);
          b.Box(CRect(200, 800, 4000, 2000), 30);
          DevModeBlock dm = DevModeBlock::Create("Argox X-1000", 588);
          dm.SetDriverVersion(0x500);
@@ -64,28 +59,17 @@ const LabelCase kLabels[] = {
      }},
 };
 
-class EplArgoxJobs : public ::testing::Test {
+class EplArgoxJobs : public LabelJobsTest {
 protected:
-    void SetUp() override { mxtest::InstallQtTextRenderer(); }
-    static std::string Job(const LabelCase& c)
-    {
-        ScopedPrinter printer(kPrinter, LanguageEplArgox, kDpi);
-        CMXDoc doc;
-        LabelBuilder b(doc);
-        c.build(b);
-        return RunDocumentJob(doc);
-    }
+    static std::string Job(const LabelCase& c) { return LabelJob(kPrinter, LanguageEplArgox, kDpi, c.build); }
 };
 
 TEST_F(EplArgoxJobs, GoldenLabelsAndTheirLines)
 {
-    for (const LabelCase& c : kLabels) {
-        SCOPED_TRACE(c.name);
-        const std::string job = Job(c);
-        ExpectGolden(GoldenPath("eplargox", c.name, "epl"), job);
+    ExpectGoldenJobs(kLabels, GoldenFiles{"eplargox", ".epl"}, Job, [](const LabelCase&, const std::string& job) {
         EXPECT_EQ(job.rfind("q", 0), 0u) << "no I8 line";
         EXPECT_EQ(job.find("FK\""), std::string::npos) << "no stored forms";
-    }
+    });
     const std::string rows = Job(kLabels[0]);
     EXPECT_EQ(rows.rfind("q815\r\nS3\r\nOC,D\r\nJB\r\nWN\r\nD15\r\nZB\r\nQ240,24\r\nN\r\n", 0), 0u);
     EXPECT_NE(rows.find("\"Bin \\\"7\\\"\"\r\n"), std::string::npos);
@@ -146,8 +130,5 @@ TEST(EplArgoxSettings, LayoutsAndDirectPortSettings)
 
 std::vector<jobtest::NamedLabel> jobtest::EplArgoxLabels()
 {
-    std::vector<NamedLabel> labels;
-    for (const LabelCase& c : kLabels)
-        labels.push_back({c.name, kDpi, c.build});
-    return labels;
+    return NamedLabels(kLabels, kDpi);
 }

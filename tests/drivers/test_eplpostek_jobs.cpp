@@ -20,10 +20,7 @@ using namespace jobtest;
 constexpr const char* kPrinter = "postek";
 constexpr int kDpi = 300;
 
-struct LabelCase {
-    const char* name;
-    std::function<void(LabelBuilder&)> build;
-};
+using LabelCase = drivertest::BuiltLabel<LabelBuilder>;
 
 const LabelCase kLabels[] = {
     {"fields",
@@ -52,34 +49,19 @@ const LabelCase kLabels[] = {
      [](LabelBuilder& b) {
          b.Format(kPrinter, LanguageEplPostek, kDpi, 5000, 3000, 1, 1, 4);
          CVariable* serial = b.Serial("500");
-         CDrawText* t = b.Text(CRect(300, 200, 3000, 600), "Postek Font 3", 1000, "");
-         t->LinkVariable(serial);
-         t->Refresh();
-         CDrawBarcode* code = b.Barcode(CPoint(300, 1000), Sym::Code39, "");
-         code->LinkVariable(serial);
-         code->Refresh();
+         b.Linked(b.Text(CRect(300, 200, 3000, 600), "Postek Font 3", 1000, ""), serial);
+         b.Linked(b.Barcode(CPoint(300, 1000), Sym::Code39, ""), serial);
      }},
 };
 
-class EplPostekJobs : public ::testing::Test {
+class EplPostekJobs : public LabelJobsTest {
 protected:
-    void SetUp() override { mxtest::InstallQtTextRenderer(); }
-    static std::string Job(const LabelCase& c)
-    {
-        ScopedPrinter printer(kPrinter, LanguageEplPostek, kDpi);
-        CMXDoc doc;
-        LabelBuilder b(doc);
-        c.build(b);
-        return RunDocumentJob(doc);
-    }
+    static std::string Job(const LabelCase& c) { return LabelJob(kPrinter, LanguageEplPostek, kDpi, c.build); }
 };
 
 TEST_F(EplPostekJobs, GoldenLabelsAndTheirLines)
 {
-    for (const LabelCase& c : kLabels) {
-        SCOPED_TRACE(c.name);
-        ExpectGolden(GoldenPath("eplpostek", c.name, "epl"), Job(c));
-    }
+    ExpectGoldenJobs(kLabels, GoldenFiles{"eplpostek", ".epl"}, Job);
     const std::string fields = Job(kLabels[0]);
     const int height = LengthToDots(3000, kDpi);
     EXPECT_EQ(fields.rfind(MxFormat("I8,1,001\r\nQ%d,0\r\nq%d\r\nS40\r\nH20\r\nZB\r\nR0,%d\r\nN\r\n", height,
@@ -176,8 +158,5 @@ TEST(EplPostekClock, DateAndTimeFormats)
 
 std::vector<jobtest::NamedLabel> jobtest::EplPostekLabels()
 {
-    std::vector<NamedLabel> labels;
-    for (const LabelCase& c : kLabels)
-        labels.push_back({c.name, kDpi, c.build});
-    return labels;
+    return NamedLabels(kLabels, kDpi);
 }

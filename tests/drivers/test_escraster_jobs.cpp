@@ -118,10 +118,20 @@ void RasterLabel(LabelBuilder& b, int dpi, int width, int height, int columns, i
     b.Format(kPrinter, LanguageEscRaster, dpi, width, height, columns, copies, quantity);
 }
 
+// What a label's job decodes to.
+struct Decoded {
+    size_t pages;
+    int widthDots;
+    const char* format;
+    const char* text;
+    std::vector<std::string> commands;  // of the first row
+};
+
 struct LabelCase {
     const char* name;
     int dpi;
     std::function<void(LabelBuilder&)> build;
+    Decoded expect;
 };
 
 const LabelCase kLabels[] = {
@@ -131,7 +141,8 @@ const LabelCase kLabels[] = {
          RasterLabel(b, 203, 6000, 3000, 1, 3, 1);
          b.Box(CRect(100, 100, 5900, 2900), 40);
          b.Barcode(CPoint(500, 500), Sym::Code128, "MX-RASTER-1", PlacementNone);
-     }},
+     },
+     {3, LengthToDots(6000, 203), "Code128", "MX-RASTER-1", {"M24", "T0", "H00"}}},
     {"columns_300", 300,
      [](LabelBuilder& b) {
          // Two columns at 300 dpi, three labels: a row of two, then one.
@@ -143,7 +154,8 @@ const LabelCase kLabels[] = {
          dm.SetByte(0x515, 1);
          dm.SetDword(0xA0, 1);
          b.Doc().GetLabelFormat().SetDevMode(dm);
-     }},
+     },
+     {2, LengthToDots(8200, 300), "QRCode", "https://example.com/r/7", {"M13", "T1", "q033", "H12"}}},
     {"wide_203", 203,
      [](LabelBuilder& b) {
          // 100 mm at 203 dpi: rows of 100 bytes, those inside the frame sent
@@ -151,60 +163,38 @@ const LabelCase kLabels[] = {
          RasterLabel(b, 203, 10000, 3000, 1, 1, 1);
          b.Box(CRect(100, 100, 9900, 2900), 40);
          b.Barcode(CPoint(4000, 800), Sym::Code128, "WIDE-100", PlacementNone);
-     }},
+     },
+     {1, LengthToDots(10000, 203), "Code128", "WIDE-100", {"M04", "T0", "H00"}}},
 };
 
-class EscRasterJobs : public ::testing::Test {
+class EscRasterJobs : public LabelJobsTest {
 protected:
-    void SetUp() override { mxtest::InstallQtTextRenderer(); }
-    static std::string Job(const LabelCase& c)
-    {
-        ScopedPrinter printer(kPrinter, LanguageEscRaster, c.dpi);
-        CMXDoc doc;
-        LabelBuilder b(doc);
-        c.build(b);
-        return RunDocumentJob(doc);
-    }
+    static std::string Job(const LabelCase& c) { return LabelJob(kPrinter, LanguageEscRaster, c.dpi, c.build); }
 };
 
 TEST_F(EscRasterJobs, GoldenJobsDecodeToTheirLabels)
 {
-    struct Expect {
-        size_t pages;
-        int widthDots;
-        const char* format;
-        const char* text;
-        std::vector<std::string> commands;  // of the first row
-    };
-    const Expect expect[] = {
-        {3, LengthToDots(6000, 203), "Code128", "MX-RASTER-1", {"M24", "T0", "H00"}},
-        {2, LengthToDots(8200, 300), "QRCode", "https://example.com/r/7", {"M13", "T1", "q033", "H12"}},
-        {1, LengthToDots(10000, 203), "Code128", "WIDE-100", {"M04", "T0", "H00"}},
-    };
-    for (size_t k = 0; k < std::size(kLabels); ++k) {
-        const LabelCase& c = kLabels[k];
-        SCOPED_TRACE(c.name);
-        const std::string job = Job(c);
-        ExpectGolden(GoldenPath("escraster", c.name, "esc"), job);
+    ExpectGoldenJobs(kLabels, GoldenFiles{"escraster", ".esc"}, Job, [](const LabelCase& c, const std::string& job) {
+        const Decoded& expect = c.expect;
         EXPECT_EQ(job.back(), '\x0C') << "the job ends with its form feed, no lone ESC";
-        const RasterPictures pictures = DecodeRaster(job, c.dpi, (expect[k].widthDots + 7) / 8);
+        const RasterPictures pictures = DecodeRaster(job, c.dpi, (expect.widthDots + 7) / 8);
         ASSERT_TRUE(pictures.ok);
-        ASSERT_EQ(pictures.pages.size(), expect[k].pages);
+        ASSERT_EQ(pictures.pages.size(), expect.pages);
         EXPECT_EQ(std::vector<std::string>(pictures.commands.begin(),
-                                           pictures.commands.begin() + long(expect[k].commands.size())),
-                  expect[k].commands);
+                                           pictures.commands.begin() + long(expect.commands.size())),
+                  expect.commands);
         if (std::string(c.name) == "wide_203")
             EXPECT_NE(job.find("\x1BL"), std::string::npos);
         for (const auto& page : pictures.pages) {
             EXPECT_EQ(int(page.size()), LengthToDots(3000, c.dpi));
-            const QImage picture = PagePicture(page, expect[k].widthDots);
+            const QImage picture = PagePicture(page, expect.widthDots);
             mxtest::DecodeOptions o;
-            o.format = expect[k].format;
+            o.format = expect.format;
             const mxtest::DecodeResult read = mxtest::DecodeImage(picture, o);
             EXPECT_TRUE(read.ok) << read.error;
-            EXPECT_EQ(read.text, expect[k].text);
+            EXPECT_EQ(read.text, expect.text);
         }
-    }
+    });
 }
 
 TEST(EscRasterLines, LineFormsAndTheHeadsWidth)
@@ -274,8 +264,5 @@ TEST(EscRasterDriver, SetUpCommandsAndKeptGraphics)
 
 std::vector<jobtest::NamedLabel> jobtest::EscRasterLabels()
 {
-    std::vector<NamedLabel> labels;
-    for (const LabelCase& c : kLabels)
-        labels.push_back({c.name, c.dpi, c.build});
-    return labels;
+    return NamedLabels(kLabels);
 }

@@ -108,16 +108,9 @@ std::vector<std::string> PrintedValues(const std::string& job)
     return labels;
 }
 
-class Ezpl : public ::testing::Test {
+class Ezpl : public drivertest::OnePrinterTest<> {
 protected:
-    void SetUp() override
-    {
-        mxtest::InstallQtTextRenderer();
-        m_previous = SetDocumentPrinting(&m_printing);
-    }
-    void TearDown() override { SetDocumentPrinting(m_previous); }
-    LanguagePrinting m_printing{"ezpl", LanguageEzpl, 203};
-    DocumentPrinting* m_previous = nullptr;
+    Ezpl() : OnePrinterTest("ezpl", LanguageEzpl, 203) {}
 };
 
 struct LabelCase {
@@ -170,27 +163,20 @@ const LabelCase kLabels[] = {
          // Two columns, seven labels, a serial the printer counts.
          b.Format(5000, 3000, 2, 1, 7);
          CVariable* serial = b.Serial("BOX0042");
-         CDrawText* t = b.Text(CRect(300, 200, 3000, 600), kScalable, 1000, "");
-         t->LinkVariable(serial);
-         t->Refresh();
-         CDrawBarcode* code = b.Barcode(CPoint(300, 1000), Sym::Code128, "", PlacementDefault, kScalable);
-         code->LinkVariable(serial);
-         code->Refresh();
+         b.Linked(b.Text(CRect(300, 200, 3000, 600), kScalable, 1000, ""), serial);
+         b.Linked(b.Barcode(CPoint(300, 1000), Sym::Code128, "", PlacementDefault, kScalable), serial);
      }},
 };
 
 TEST_F(Ezpl, GoldenJobs)
 {
-    for (const LabelCase& c : kLabels) {
-        SCOPED_TRACE(c.name);
-        CMXDoc doc;
-        LabelBuilder b(doc, m_printing);
-        c.build(b);
+    auto run = [&](const LabelCase& c) {
         const DevModeBlock dm = c.layout ? MakeDevMode(uint16_t(c.layout), c.media, c.blackMark) : DevModeBlock();
-        const std::string job = RunDocumentJob(doc, c.layout ? &dm : nullptr);
-        ExpectGolden("ezpl", c.name, job);
+        return LabelJob(m_printing, c.build, c.layout ? &dm : nullptr);
+    };
+    ExpectGoldenJobs(kLabels, GoldenFilesOf("ezpl"), run, [](const LabelCase&, const std::string& job) {
         EXPECT_EQ(Count(job, "^L\r\n"), Count(job, "\r\nE\r\n~AI\r\n"));
-    }
+    });
 }
 
 TEST_F(Ezpl, WorkedValuesOfTheLanguage)
@@ -236,14 +222,7 @@ TEST_F(Ezpl, WorkedValuesOfTheLanguage)
 
 TEST_F(Ezpl, CountersBeginEachFormatAndTakeTheDataTail)
 {
-    CMXDoc doc;
-    LabelBuilder b(doc, m_printing);
-    b.Format(5000, 3000, 1, 1, 4);
-    CVariable* serial = b.Serial("BOX0042");
-    CDrawText* t = b.Text(CRect(300, 200, 3000, 600), kScalable, 1000, "");
-    t->LinkVariable(serial);
-    t->Refresh();
-    const std::string job = RunDocumentJob(doc);
+    const std::string job = OneTextJob(m_printing, {.face = kScalable, .quantity = 4, .serialStart = "BOX0042"});
     EXPECT_TRUE(Contains(job, "^P4\r\n^C1\r\n^L\r\nC0,0042,+1,AA\r\nAC,24,16,1,1,0,0,BOX^C0\r\nE\r\n"))
         << EncodeCommandNotation(job);
 }
@@ -255,16 +234,10 @@ TEST_F(Ezpl, MoreCountersThanAFormatHoldsComputesEveryLabel)
         LabelBuilder b(doc, m_printing);
         b.Format(5000, 6000, columns, 1, 4);
         CVariable* serial = b.Serial("100");
-        for (int i = 0; i < texts; ++i) {
-            CDrawText* t = b.Text(CRect(300, 200 + 400 * i, 3000, 500 + 400 * i), kScalable, 800, "");
-            t->LinkVariable(serial);
-            t->Refresh();
-        }
-        if (placement >= 0) {
-            CDrawBarcode* code = b.Barcode(CPoint(3000, 300), Sym::Code39, "", placement, kScalable);
-            code->LinkVariable(serial);
-            code->Refresh();
-        }
+        for (int i = 0; i < texts; ++i)
+            b.Linked(b.Text(CRect(300, 200 + 400 * i, 3000, 500 + 400 * i), kScalable, 800, ""), serial);
+        if (placement >= 0)
+            b.Linked(b.Barcode(CPoint(3000, 300), Sym::Code39, "", placement, kScalable), serial);
         CPrnDriver* d = GetPrnDriver(doc);
         d->BeginPrint(1);
         const int m = d->GetPrintMode();
@@ -320,12 +293,8 @@ TEST_F(Ezpl, FieldDataNeverBecomesCommands)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(EncodeCommandNotation(c.data));
-        CMXDoc doc;
-        LabelBuilder b(doc, m_printing);
-        b.Format(5000, 3000, 1, 1, 1);
-        b.Text(CRect(300, 200, 3000, 600), kScalable, 1000, c.data);
         std::string error;
-        const std::string job = RunDocumentJob(doc, nullptr, {}, &error);
+        const std::string job = OneTextJob(m_printing, {.face = kScalable, .data = c.data}, &error);
         if (c.refused) {
             EXPECT_NE(error.find("line break"), std::string::npos);
             EXPECT_FALSE(Contains(job, "^L"));  // no part of the format went out
@@ -343,14 +312,7 @@ TEST_F(Ezpl, FieldDataNeverBecomesCommands)
 
 TEST_F(Ezpl, SerialWithCopiesPrintsEachValueAsOftenAsItsCopies)
 {
-    CMXDoc doc;
-    LabelBuilder b(doc, m_printing);
-    b.Format(5000, 3000, 1, 2, 3);
-    CVariable* serial = b.Serial("1");
-    CDrawText* t = b.Text(CRect(300, 200, 3000, 600), kScalable, 1000, "");
-    t->LinkVariable(serial);
-    t->Refresh();
-    const std::string job = RunDocumentJob(doc);
+    const std::string job = OneTextJob(m_printing, {.face = kScalable, .copies = 2, .quantity = 3});
     EXPECT_EQ(PrintedValues(job), (std::vector<std::string>{"1", "1", "2", "2", "3", "3"}))
         << EncodeCommandNotation(job);
 }
@@ -358,26 +320,11 @@ TEST_F(Ezpl, SerialWithCopiesPrintsEachValueAsOftenAsItsCopies)
 TEST_F(Ezpl, CountsAbovePrintCommandsLimitGoInParts)
 {
     // 10,000 identical labels: 9,999 and 1.
-    CMXDoc doc;
-    LabelBuilder b(doc, m_printing);
-    b.Format(5000, 3000, 1, 1, 10000);
-    b.Text(CRect(300, 200, 3000, 600), kScalable, 1000, "Same");
-    const std::string same = RunDocumentJob(doc);
+    const std::string same = OneTextJob(m_printing, {.face = kScalable, .quantity = 10000, .data = "Same"});
     EXPECT_TRUE(Contains(same, "^P9999\r\n^C1\r\n"));
     EXPECT_TRUE(Contains(same, "^P1\r\n^C1\r\n"));
     // 10,001 counted labels: every value once, the second part from where the first stopped.
-    CMXDoc counted;
-    LabelBuilder c(counted, m_printing);
-    c.Format(5000, 3000, 1, 1, 10001);
-    CVariable* serial = c.Serial("1");
-    CDrawText* t = c.Text(CRect(300, 200, 3000, 600), kScalable, 1000, "");
-    t->LinkVariable(serial);
-    t->Refresh();
-    const std::vector<std::string> values = PrintedValues(RunDocumentJob(counted));
-    ASSERT_EQ(values.size(), 10001u);
-    for (size_t i = 0; i < values.size(); i += 997)
-        EXPECT_EQ(values[i], std::to_string(i + 1));
-    EXPECT_EQ(values.back(), "10001");
+    ExpectCountedFromOne(PrintedValues(OneTextJob(m_printing, {.face = kScalable, .quantity = 10001})), 10001);
 }
 
 }  // namespace

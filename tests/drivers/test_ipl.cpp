@@ -1,5 +1,5 @@
-// The IPL driver: whole jobs byte for byte (tests/data/ipl), the Part's
-// worked values, user graphics read back by a decoder of IPL's column
+// The IPL driver: whole jobs byte for byte (tests/data/ipl), worked values
+// of the language, user graphics read back by a decoder of IPL's column
 // characters, field data that holds command characters, the field limit of a
 // format, and serial labels with copies as the printer counts them.
 //
@@ -75,22 +75,12 @@ std::vector<std::string> PrintedValues(const std::string& job)
     return labels;
 }
 
-class Ipl : public ::testing::Test {
+class Ipl : public drivertest::OnePrinterTest<> {
 protected:
-    void SetUp() override
-    {
-        mxtest::InstallQtTextRenderer();
-        m_previous = SetDocumentPrinting(&m_printing);
-    }
-    void TearDown() override { SetDocumentPrinting(m_previous); }
-    LanguagePrinting m_printing{"ipl", LanguageIpl, 203};
-    DocumentPrinting* m_previous = nullptr;
+    Ipl() : OnePrinterTest("ipl", LanguageIpl, 203) {}
 };
 
-struct LabelCase {
-    const char* name;
-    std::function<void(LabelBuilder&)> build;
-};
+using LabelCase = drivertest::BuiltLabel<LabelBuilder>;
 
 const LabelCase kLabels[] = {
     {"text_lines",
@@ -128,33 +118,19 @@ const LabelCase kLabels[] = {
          // Two columns, seven labels, a serial the printer counts.
          b.Format(5000, 3000, 2, 1, 7);
          CVariable* serial = b.Serial("1000");
-         CDrawText* t = b.Text(CRect(300, 200, 3000, 600), kFont, 1000, "SN");
-         t->LinkVariable(serial);
-         t->Refresh();
-         CDrawBarcode* code = b.Barcode(CPoint(300, 1000), Sym::Code39, "", PlacementDefault, kFont);
-         code->LinkVariable(serial);
-         code->Refresh();
+         b.Linked(b.Text(CRect(300, 200, 3000, 600), kFont, 1000, "SN"), serial);
+         b.Linked(b.Barcode(CPoint(300, 1000), Sym::Code39, "", PlacementDefault, kFont), serial);
      }},
 };
 
-std::string Job(LabelBuilder& b, const LabelCase& c)
-{
-    c.build(b);
-    return RunDocumentJob(b.Doc());
-}
-
 TEST_F(Ipl, GoldenJobs)
 {
-    for (const LabelCase& c : kLabels) {
-        SCOPED_TRACE(c.name);
-        CMXDoc doc;
-        LabelBuilder b(doc, m_printing);
-        const std::string job = Job(b, c);
-        ExpectGolden("ipl", c.name, job);
+    auto run = [&](const LabelCase& c) { return LabelJob(m_printing, c.build); };
+    ExpectGoldenJobs(kLabels, GoldenFilesOf("ipl"), run, [](const LabelCase&, const std::string& job) {
         // Every format is erased after it printed, and the job starts with the set-up block.
         EXPECT_EQ(job.rfind("\x02R\x03\x02\x1b" "C\x0fW", 0), 0u);
         EXPECT_EQ(Count(job, "\x02" "E3;F3\x03"), Count(job, "\x02" "E3;\x03"));
-    }
+    });
 }
 
 TEST_F(Ipl, WorkedValuesOfTheLanguage)
@@ -264,17 +240,10 @@ TEST_F(Ipl, FieldDataNeverBecomesCommands)
     EXPECT_FALSE(IplFieldData("a\x7f", out));
 
     // In a job: the escaped data, and DEL refuses the job with a reason.
-    CMXDoc doc;
-    LabelBuilder b(doc, m_printing);
-    b.Format(5000, 3000, 1, 1, 1);
-    b.Text(CRect(300, 200, 3000, 600), kFont, 1000, "A\x03\x02R\x03" "B");
-    EXPECT_TRUE(Contains(RunDocumentJob(doc), "d3,A\x10\x03\x10\x02R\x10\x03" "B\x03"));
-    CMXDoc bad;
-    LabelBuilder c(bad, m_printing);
-    c.Format(5000, 3000, 1, 1, 1);
-    c.Text(CRect(300, 200, 3000, 600), kFont, 1000, "A\x7f");
+    EXPECT_TRUE(Contains(OneTextJob(m_printing, {.face = kFont, .data = "A\x03\x02R\x03" "B"}),
+                         "d3,A\x10\x03\x10\x02R\x10\x03" "B\x03"));
     std::string error;
-    const std::string job = RunDocumentJob(bad, nullptr, {}, &error);
+    const std::string job = OneTextJob(m_printing, {.face = kFont, .data = "A\x7f"}, &error);
     EXPECT_NE(error.find("DEL"), std::string::npos);
     EXPECT_FALSE(Contains(job, "\x17"));  // nothing printed
 }
@@ -303,14 +272,7 @@ TEST_F(Ipl, AFormatHoldsAtMost199Fields)
 
 TEST_F(Ipl, SerialWithCopiesPrintsEachValueAsOftenAsItsCopies)
 {
-    CMXDoc doc;
-    LabelBuilder b(doc, m_printing);
-    b.Format(5000, 3000, 1, 2, 3);
-    CVariable* serial = b.Serial("1");
-    CDrawText* t = b.Text(CRect(300, 200, 3000, 600), kFont, 1000, "");
-    t->LinkVariable(serial);
-    t->Refresh();
-    const std::string job = RunDocumentJob(doc);
+    const std::string job = OneTextJob(m_printing, {.face = kFont, .copies = 2, .quantity = 3});
     EXPECT_EQ(PrintedValues(job), (std::vector<std::string>{"1", "1", "2", "2", "3", "3"}))
         << EncodeCommandNotation(job);
 }
@@ -318,26 +280,11 @@ TEST_F(Ipl, SerialWithCopiesPrintsEachValueAsOftenAsItsCopies)
 TEST_F(Ipl, CountsAbovePrintCommandsLimitGoInParts)
 {
     // 10,000 identical labels: 9,999 and 1.
-    CMXDoc doc;
-    LabelBuilder b(doc, m_printing);
-    b.Format(5000, 3000, 1, 1, 10000);
-    b.Text(CRect(300, 200, 3000, 600), kFont, 1000, "Same");
-    const std::string same = RunDocumentJob(doc);
+    const std::string same = OneTextJob(m_printing, {.face = kFont, .quantity = 10000, .data = "Same"});
     EXPECT_TRUE(Contains(same, "\x02\x1e" "1\x1f" "9999\x17"));
     EXPECT_TRUE(Contains(same, "\x02\x1e" "1\x1f" "1\x17"));
     // 10,001 counted labels: every value once, the second part from where the first stopped.
-    CMXDoc counted;
-    LabelBuilder c(counted, m_printing);
-    c.Format(5000, 3000, 1, 1, 10001);
-    CVariable* serial = c.Serial("1");
-    CDrawText* t = c.Text(CRect(300, 200, 3000, 600), kFont, 1000, "");
-    t->LinkVariable(serial);
-    t->Refresh();
-    const std::vector<std::string> values = PrintedValues(RunDocumentJob(counted));
-    ASSERT_EQ(values.size(), 10001u);
-    for (size_t i = 0; i < values.size(); i += 997)
-        EXPECT_EQ(values[i], std::to_string(i + 1));
-    EXPECT_EQ(values.back(), "10001");
+    ExpectCountedFromOne(PrintedValues(OneTextJob(m_printing, {.face = kFont, .quantity = 10001})), 10001);
 }
 
 }  // namespace

@@ -160,46 +160,44 @@ const LabelCase kLabels[] = {
      [](LabelBuilder& b) {
          b.Format(LanguageSbpl, 203, 5000, 3000, 2, 1, 6);
          CVariable* serial = b.Serial("1000");
-         CDrawText* t = b.Text(CRect(300, 300, 3000, 700), "SATO Font M", 1200, "");
-         t->LinkVariable(serial);
-         t->Refresh();
-         CDrawBarcode* code = b.Barcode(CPoint(300, 1000), Sym::Code128, "", PlacementNone);
-         code->LinkVariable(serial);
-         code->Refresh();
+         b.Linked(b.Text(CRect(300, 300, 3000, 700), "SATO Font M", 1200, ""), serial);
+         b.Linked(b.Barcode(CPoint(300, 1000), Sym::Code128, "", PlacementNone), serial);
      }},
 };
+
+// A label of the table with the system driver's settings: darkness 4, 4
+// inches a second and the label's graphic format.
+std::string LabelJob(const LabelCase& c)
+{
+    CMXDoc doc;
+    LabelBuilder b(doc);
+    c.build(b);
+    return Job(doc, SatoDevMode(4, 101600, c.graphicFormat));
+}
 
 TEST(SbplLabels, WholeJobsByteForByte)
 {
     // Texts measured as in the designer, whatever ran before in this process.
     mxtest::InstallQtTextRenderer();
-    std::map<std::string, std::string> jobs;
-    for (const LabelCase& c : kLabels) {
-        SCOPED_TRACE(c.name);
-        CMXDoc doc;
-        LabelBuilder b(doc);
-        c.build(b);
-        jobs[c.name] = Job(doc, SatoDevMode(4, 101600, c.graphicFormat));
-        ExpectGolden("sbpl", std::string(c.name) + ".sbpl", jobs[c.name]);
-    }
-    const std::string& rotations = jobs["label_text_rotations"];
+    const std::map<std::string, std::string> jobs = ExpectGoldenJobs(kLabels, GoldenFiles{"sbpl", ".sbpl"}, LabelJob);
+    const std::string& rotations = jobs.at("label_text_rotations");
     // The row starts in SBPL rotation 0: the first text (object rotation 2)
     // writes no rotation command, the next one (rotation 0) ESC "%2".
     const std::vector<std::string> rows = Formats(rotations);
     ASSERT_GE(rows.size(), 5u);
     EXPECT_EQ(rows[4].rfind("\x1b" "A\x1bH", 0), 0u);
     EXPECT_NE(rows[4].find("\x1b%2\x1bH"), std::string::npos);
-    const std::string& shapes = jobs["label_shapes_pcx"];
+    const std::string& shapes = jobs.at("label_shapes_pcx");
     EXPECT_EQ(Formats(shapes)[4].find("\x1b%0"), std::string::npos);  // boxes need 0: the row's own
     EXPECT_NE(shapes.find("\x1b%2\x1bH"), std::string::npos);          // the graphic
     EXPECT_NE(shapes.find("\x1bGP"), std::string::npos);
-    const std::string& barcodes = jobs["label_barcodes"];
+    const std::string& barcodes = jobs.at("label_barcodes");
     EXPECT_NE(barcodes.find("\x1b" "BT102060206\x1b" "BW01064*MX-39*"), std::string::npos);
     EXPECT_NE(barcodes.find("\x1b" "BG02064>HAB12"), std::string::npos);
     EXPECT_NE(barcodes.find("\x1b" "BD302064400638133393"), std::string::npos);  // placement 1: full height
     EXPECT_NE(barcodes.find("\x1b" "BDE02064123456"), std::string::npos);
     EXPECT_NE(barcodes.find("\x1b" "BC0206406CODE93"), std::string::npos);
-    const std::string& counters = jobs["label_counters"];
+    const std::string& counters = jobs.at("label_counters");
     EXPECT_NE(counters.find("\x1b" "F0001+0002\x1bPS"), std::string::npos);
     EXPECT_NE(counters.find("\x1bQ3\x1bZ\x03"), std::string::npos);
 }
@@ -208,12 +206,8 @@ TEST(SbplLabels, GermanLocaleGivesTheSameBytes)
 {
     auto all = [] {
         std::string out;
-        for (const LabelCase& c : kLabels) {
-            CMXDoc doc;
-            LabelBuilder b(doc);
-            c.build(b);
-            out += Job(doc, SatoDevMode(4, 101600, c.graphicFormat));
-        }
+        for (const LabelCase& c : kLabels)
+            out += LabelJob(c);
         return out;
     };
     const std::string plain = all();
@@ -380,9 +374,7 @@ TEST(SbplCounters, TwoCopiesOfThreeSerialsGiveSixLabels)
     LabelBuilder b(doc);
     b.Format(LanguageSbpl, 203, 5000, 3000, 1, 2, 3);
     CVariable* serial = b.Serial("1");
-    CDrawText* t = b.Text(CRect(300, 300, 3000, 700), "SATO Font M", 1200, "");
-    t->LinkVariable(serial);
-    t->Refresh();
+    b.Linked(b.Text(CRect(300, 300, 3000, 700), "SATO Font M", 1200, ""), serial);
     const std::string job = Job(doc, SatoDevMode(3, 0, 0));
     EXPECT_NE(job.find("\x1b" "F0002+0001"), std::string::npos);
     EXPECT_NE(job.find("\x1bQ6\x1bZ\x03"), std::string::npos);
@@ -396,9 +388,7 @@ TEST(SbplCounters, DecreasingSerialSendsItsSign)
     LabelBuilder b(doc);
     b.Format(LanguageSbpl, 203, 5000, 3000, 1, 1, 3);
     CVariable* serial = b.Serial("100", -5);
-    CDrawText* t = b.Text(CRect(300, 300, 3000, 700), "SATO Font M", 1200, "");
-    t->LinkVariable(serial);
-    t->Refresh();
+    b.Linked(b.Text(CRect(300, 300, 3000, 700), "SATO Font M", 1200, ""), serial);
     const std::string job = Job(doc, SatoDevMode(3, 0, 0));
     EXPECT_NE(job.find("\x1b" "F0001-0005"), std::string::npos);
     EXPECT_EQ(CountedLabels(job), (std::vector<int>{100, 95, 90}));

@@ -185,16 +185,9 @@ DevModeBlock MakeDevMode(Layout layout)
     return d;
 }
 
-class Tpcl : public ::testing::Test {
+class Tpcl : public drivertest::OnePrinterTest<> {
 protected:
-    void SetUp() override
-    {
-        mxtest::InstallQtTextRenderer();
-        m_previous = SetDocumentPrinting(&m_printing);
-    }
-    void TearDown() override { SetDocumentPrinting(m_previous); }
-    LanguagePrinting m_printing{"tpcl", LanguageTpcl, 203};
-    DocumentPrinting* m_previous = nullptr;
+    Tpcl() : OnePrinterTest("tpcl", LanguageTpcl, 203) {}
 };
 
 std::function<void(CPrnDriver&)> Encoding(int value)
@@ -258,36 +251,25 @@ const LabelCase kLabels[] = {
      [](LabelBuilder& b) {
          b.Format(5000, 3000, 2, 1, 7);
          CVariable* serial = b.Serial("1000");
-         CDrawText* t = b.Text(CRect(300, 200, 3000, 600), kFont, 1000, "");
-         t->LinkVariable(serial);
-         t->Refresh();
-         CDrawBarcode* code = b.Barcode(CPoint(300, 1000), Sym::Code39, "", PlacementDefault, kFont);
-         code->LinkVariable(serial);
-         code->Refresh();
+         b.Linked(b.Text(CRect(300, 200, 3000, 600), kFont, 1000, ""), serial);
+         b.Linked(b.Barcode(CPoint(300, 1000), Sym::Code39, "", PlacementDefault, kFont), serial);
      },
      Layout::Generic400},
 };
 
-std::string RunCase(const LabelCase& c, CMXDoc& doc, LanguagePrinting& printing)
-{
-    LabelBuilder b(doc, printing);
-    c.build(b);
-    const DevModeBlock dm = c.layout ? MakeDevMode(*c.layout) : DevModeBlock();
-    return RunDocumentJob(doc, c.layout ? &dm : nullptr, c.encoding >= 0 ? Encoding(c.encoding) : nullptr);
-}
-
 TEST_F(Tpcl, GoldenJobs)
 {
-    for (const LabelCase& c : kLabels) {
-        SCOPED_TRACE(c.name);
-        CMXDoc doc;
-        const std::string job = RunCase(c, doc, m_printing);
-        ExpectGolden("tpcl", c.name, job);
+    auto run = [&](const LabelCase& c) {
+        const DevModeBlock dm = c.layout ? MakeDevMode(*c.layout) : DevModeBlock();
+        return LabelJob(m_printing, c.build, c.layout ? &dm : nullptr,
+                        c.encoding >= 0 ? Encoding(c.encoding) : nullptr);
+    };
+    ExpectGoldenJobs(kLabels, GoldenFilesOf("tpcl"), run, [](const LabelCase&, const std::string& job) {
         // Every command is framed (graphic bytes aside), each issue clears the image buffer.
         if (!Contains(job, "{SG;"))
             EXPECT_EQ(Count(job, "{"), Count(job, "|}\r\n"));
         EXPECT_EQ(Count(job, "{XS;I,"), Count(job, "|}\r\n{C|}\r\n") - 1);
-    }
+    });
 }
 
 TEST_F(Tpcl, WorkedValuesOfTheLanguage)
@@ -406,26 +388,12 @@ TEST_F(Tpcl, FieldDataNeverBecomesCommands)
 
 TEST_F(Tpcl, SerialWithCopiesPrintsEachValueAsOftenAsItsCopies)
 {
-    CMXDoc doc;
-    LabelBuilder b(doc, m_printing);
-    b.Format(5000, 3000, 1, 2, 3);
-    CVariable* serial = b.Serial("1");
-    CDrawText* t = b.Text(CRect(300, 200, 3000, 600), kFont, 1000, "");
-    t->LinkVariable(serial);
-    t->Refresh();
-    const std::string job = RunDocumentJob(doc);
+    const std::string job = OneTextJob(m_printing, {.face = kFont, .copies = 2, .quantity = 3});
     EXPECT_EQ(PrintedValues(job), (std::vector<std::string>{"1", "1", "2", "2", "3", "3"}))
         << EncodeCommandNotation(job);
 
     // Without copies the printer counts: one issue of three.
-    CMXDoc plain;
-    LabelBuilder c(plain, m_printing);
-    c.Format(5000, 3000, 1, 1, 3);
-    CVariable* s2 = c.Serial("1");
-    CDrawText* t2 = c.Text(CRect(300, 200, 3000, 600), kFont, 1000, "");
-    t2->LinkVariable(s2);
-    t2->Refresh();
-    const std::string counted = RunDocumentJob(plain);
+    const std::string counted = OneTextJob(m_printing, {.face = kFont, .quantity = 3});
     EXPECT_EQ(Count(counted, "{XS;I,"), 1u);
     EXPECT_EQ(PrintedValues(counted), (std::vector<std::string>{"1", "2", "3"})) << EncodeCommandNotation(counted);
 }
@@ -433,26 +401,11 @@ TEST_F(Tpcl, SerialWithCopiesPrintsEachValueAsOftenAsItsCopies)
 TEST_F(Tpcl, CountsAbovePrintCommandsLimitGoInParts)
 {
     // 10,000 identical labels: 9,999 and 1.
-    CMXDoc doc;
-    LabelBuilder b(doc, m_printing);
-    b.Format(5000, 3000, 1, 1, 10000);
-    b.Text(CRect(300, 200, 3000, 600), kFont, 1000, "Same");
-    const std::string same = RunDocumentJob(doc);
+    const std::string same = OneTextJob(m_printing, {.face = kFont, .quantity = 10000, .data = "Same"});
     EXPECT_TRUE(Contains(same, "{XS;I,9999,"));
     EXPECT_TRUE(Contains(same, "{XS;I,0001,"));
     // 10,001 counted labels: every value once, the second part from where the first stopped.
-    CMXDoc counted;
-    LabelBuilder c(counted, m_printing);
-    c.Format(5000, 3000, 1, 1, 10001);
-    CVariable* serial = c.Serial("1");
-    CDrawText* t = c.Text(CRect(300, 200, 3000, 600), kFont, 1000, "");
-    t->LinkVariable(serial);
-    t->Refresh();
-    const std::vector<std::string> values = PrintedValues(RunDocumentJob(counted));
-    ASSERT_EQ(values.size(), 10001u);
-    for (size_t i = 0; i < values.size(); i += 997)
-        EXPECT_EQ(values[i], std::to_string(i + 1));
-    EXPECT_EQ(values.back(), "10001");
+    ExpectCountedFromOne(PrintedValues(OneTextJob(m_printing, {.face = kFont, .quantity = 10001})), 10001);
 }
 
 }  // namespace

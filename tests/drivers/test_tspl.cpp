@@ -55,6 +55,8 @@ struct HeaderCase {
     std::vector<std::string> lines;  // the header, up to "CLS"
 };
 
+const GoldenFiles kGolden{"tspl", ".tspl"};
+
 DevModeBlock TscLayout()
 {
     DevModeBlock b = DevModeBlock::Create("TSC TTP-244", 1292);
@@ -197,15 +199,12 @@ std::string HeaderJob(const HeaderCase& c)
 
 TEST(TsplHeader, EverySourceGivesItsLinesAndTheWholeJobItsBytes)
 {
-    for (const HeaderCase& c : kHeaders) {
-        SCOPED_TRACE(c.name);
-        const std::string job = HeaderJob(c);
+    ExpectGoldenJobs(kHeaders, kGolden, HeaderJob, [](const HeaderCase& c, const std::string& job) {
         std::vector<std::string> lines = Lines(job);
         const auto cls = std::find(lines.begin(), lines.end(), "CLS");
         ASSERT_NE(cls, lines.end());
         EXPECT_EQ(std::vector<std::string>(lines.begin(), cls), c.lines);
-        ExpectGolden("tspl", std::string(c.name) + ".tspl", job);
-    }
+    });
 }
 
 TEST(TsplHeader, AfterPrintThreeInTheBlockWritesNoFinishingLine)
@@ -246,10 +245,7 @@ TEST(TsplHeader, GermanLocaleGivesTheSameBytes)
 
 // ---- Whole labels ----
 
-struct LabelCase {
-    const char* name;
-    std::function<void(LabelBuilder&)> build;
-};
+using LabelCase = drivertest::BuiltLabel<LabelBuilder>;
 
 const LabelCase kLabels[] = {
     {"label_text_rotations",
@@ -295,12 +291,8 @@ const LabelCase kLabels[] = {
          // A serial the printer counts, on two columns: @0 and @1.
          b.Format(LanguageTspl, 203, 5000, 3000, 2, 1, 6);
          CVariable* serial = b.Serial("1000");
-         CDrawText* t = b.Text(CRect(300, 300, 3000, 700), "Tsc Font 3", 851, "");
-         t->LinkVariable(serial);
-         t->Refresh();
-         CDrawBarcode* code = b.Barcode(CPoint(300, 1000), Sym::Code128, "");
-         code->LinkVariable(serial);
-         code->Refresh();
+         b.Linked(b.Text(CRect(300, 300, 3000, 700), "Tsc Font 3", 851, ""), serial);
+         b.Linked(b.Barcode(CPoint(300, 1000), Sym::Code128, ""), serial);
      }},
 };
 
@@ -308,24 +300,21 @@ TEST(TsplLabels, WholeJobsByteForByte)
 {
     // Texts measured as in the designer, whatever ran before in this process.
     mxtest::InstallQtTextRenderer();
-    std::map<std::string, std::string> jobs;
-    for (const LabelCase& c : kLabels) {
-        SCOPED_TRACE(c.name);
+    const std::map<std::string, std::string> jobs = ExpectGoldenJobs(kLabels, kGolden, [](const LabelCase& c) {
         CMXDoc doc;
         LabelBuilder b(doc);
         c.build(b);
-        jobs[c.name] = RunJob<CPrnDriverTspl>(doc);
-        ExpectGolden("tspl", std::string(c.name) + ".tspl", jobs[c.name]);
-    }
+        return RunJob<CPrnDriverTspl>(doc);
+    });
     // What the jobs stand on, from the reference and the label's numbers.
-    const std::string& barcodes = jobs["label_barcodes"];
+    const std::string& barcodes = jobs.at("label_barcodes");
     EXPECT_NE(barcodes.find("\"39\",64,1,0,2,6,\"MX-39\"\r\n"), std::string::npos);
     EXPECT_NE(barcodes.find(",\"128M\",64,1,0,2,6,\"!104AB12\"\r\n"), std::string::npos);
     EXPECT_NE(barcodes.find(",\"UPCE\","), std::string::npos);
     EXPECT_NE(barcodes.find(",\"123456\"\r\n"), std::string::npos);
     // EAN-13 with its text: 3 narrow bars right, 6 shorter (64 - 12).
     EXPECT_NE(barcodes.find(",\"EAN13\",52,1,0,2,6,"), std::string::npos);
-    const std::string& columns = jobs["label_columns"];
+    const std::string& columns = jobs.at("label_columns");
     EXPECT_NE(columns.find("SIZE 103.00 mm,30.00 mm\r\n"), std::string::npos);
     // The second column is 53 mm (423 dots) right of the first.
     const int first = LengthToDots(300, 203), second = first + LengthToDots(5300, 203);
@@ -333,12 +322,12 @@ TEST(TsplLabels, WholeJobsByteForByte)
     EXPECT_NE(columns.find(MxFormat("TEXT %d,", second)), std::string::npos);
     EXPECT_NE(columns.find("PRINT 2,1\r\nCLS\r\n"), std::string::npos);
     EXPECT_EQ(columns.substr(columns.size() - 11), "PRINT 1,1\r\n");
-    const std::string& counters = jobs["label_counters"];
+    const std::string& counters = jobs.at("label_counters");
     EXPECT_NE(counters.find("SET COUNTER @0 2\r\n@0= \"1000\"\r\n"), std::string::npos);
     EXPECT_NE(counters.find("SET COUNTER @1 2\r\n@1= \"!1051000\"\r\n"), std::string::npos);
     EXPECT_NE(counters.find("SET COUNTER @2 2\r\n@2= \"1001\"\r\n"), std::string::npos);
     EXPECT_NE(counters.find(",@0\r\n"), std::string::npos);
-    const std::string& shapes = jobs["label_shapes_graphic"];
+    const std::string& shapes = jobs.at("label_shapes_graphic");
     EXPECT_LT(shapes.find("DOWNLOAD \"GRAPHIC1.PCX\","), shapes.find("CLS\r\n"));
     EXPECT_NE(shapes.find("PUTPCX "), std::string::npos);
     EXPECT_NE(shapes.find("BOX "), std::string::npos);
@@ -465,9 +454,7 @@ TEST(TsplCounters, TwoCopiesOfThreeSerialsGiveSixLabels)
     LabelBuilder b(doc);
     b.Format(LanguageTspl, 203, 5000, 3000, 1, 2, 3);
     CVariable* serial = b.Serial("1");
-    CDrawText* t = b.Text(CRect(300, 300, 3000, 700), "Tsc Font 3", 851, "");
-    t->LinkVariable(serial);
-    t->Refresh();
+    b.Linked(b.Text(CRect(300, 300, 3000, 700), "Tsc Font 3", 851, ""), serial);
     const std::string job = RunJob<CPrnDriverTspl>(doc);
     EXPECT_NE(job.find("PRINT 3,2\r\n"), std::string::npos);
     EXPECT_EQ(CountedLabels(job), (std::vector<int>{1, 1, 2, 2, 3, 3}));

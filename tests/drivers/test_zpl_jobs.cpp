@@ -35,41 +35,23 @@ struct LabelCase {
     std::function<void(CMXDoc&)> build;
 };
 
+// A 50 x 30 mm label of the ZPL printer at 203 dpi, a 3 mm gap below and
+// 2 mm beside.
 void BaseLabel(CMXDoc& doc, int columns, int copies, int quantity)
 {
-    CLabelFormat& f = doc.GetLabelFormat();
-    f.m_nPrinterLanguage = 1;
-    f.m_strPrinterName = "zpl";
-    f.m_nResolutionX = f.m_nResolutionY = 203;
-    f.m_nLabelWidth = 5000;
-    f.m_nLabelHeight = 3000;
-    f.m_nVGap = 300;
-    f.m_nHGap = 200;
-    f.m_nLeftMargin = 0;
-    f.m_nTopMargin = 0;
-    f.m_nOffsetX = f.m_nOffsetY = 0;
-    f.m_nColumns = columns;
-    f.m_nRows = 1;
-    f.m_nCopies = copies;
-    f.m_nQuantity = quantity;
+    drivertest::SetLabelFormat(doc.GetLabelFormat(), "zpl", LanguageZpl, 203, 5000, 3000, 300, 200, columns, copies,
+                               quantity);
     doc.SetTitle("Shelf");
 }
 
 CDrawRect* AddBox(CMXDoc& doc, const CRect& r, int thickness)
 {
-    auto* box = new CDrawRect(r);
-    box->m_nThickness = thickness;
-    doc.AddObject(box);
-    return box;
+    return drivertest::LabelBuilder(doc).Box(r, thickness);
 }
 
 CDrawLine* AddLine(CMXDoc& doc, const CRect& r, int direction, int thickness)
 {
-    auto* line = new CDrawLine(r);
-    line->m_nDirection = direction;
-    line->m_nThickness = thickness;
-    doc.AddObject(line);
-    return line;
+    return drivertest::LabelBuilder(doc).Line(r, direction, thickness);
 }
 
 const LabelCase kLabels[] = {
@@ -96,16 +78,7 @@ const LabelCase kLabels[] = {
          BaseLabel(doc, 2, 1, 8);
          AddBox(doc, CRect(200, 200, 4800, 2800), 40);
          AddLine(doc, CRect(1000, 1000, 2000, 2000), LineRising, 30);
-         // The system driver's settings: cutter, a cut every 5 labels,
-         // compressed graphics (layout A).
-         DevModeBlock dm = MakeDevMode(Layout::A);
-         dm.SetShort(0x564, -1);
-         dm.SetShort(0x566, 2);
-         dm.SetShort(0x58C, 3);
-         dm.SetShort(0x590, 2);
-         dm.SetShort(0x594, 5);
-         dm.SetDword(0x598, 0);
-         doc.GetLabelFormat().SetDevMode(dm);
+         doc.GetLabelFormat().SetDevMode(CutterEveryFiveLabels());
      }},
     {"cut_end",
      [](CMXDoc& doc) {
@@ -142,15 +115,7 @@ protected:
 
 TEST_F(ZplJobs, GoldenLabels)
 {
-    for (const LabelCase& c : kLabels) {
-        SCOPED_TRACE(c.name);
-        const std::string job = Job(c);
-        ExpectGolden(c.name, job);
-        // Every field on the wire starts with the byte 15 and "^FO".
-        for (size_t at = job.find("^FO"); at != std::string::npos; at = job.find("^FO", at + 1))
-            EXPECT_EQ(job[at - 1], '\x0F') << at;
-        EXPECT_EQ(job.rfind("^XA^SZ2^MCY", 0), 0u);
-    }
+    ExpectGoldenJobs(kLabels, kGolden, Job, [](const LabelCase&, const std::string& job) { ExpectFramedFields(job); });
     // Fragments the jobs stand on.
     const std::string graphic = Job(kLabels[1]);
     EXPECT_LT(graphic.find("~DGGRAPHIC1,"), graphic.find("^XA\x0F"));
@@ -366,16 +331,11 @@ TEST_F(ZplSpooler, JobsArriveByteForByte)
     ASSERT_TRUE(Server()->AddRawQueue("zpl", sink.Uri()));
     size_t jobs = 0;
     for (const LabelCase& c : kLabels) {
+        SCOPED_TRACE(c.name);
         CMXDoc doc;
         c.build(doc);
         CPrnDriverZpl d(&doc);
-        ASSERT_EQ(d.BeginPrint(1), 1) << c.name;
-        EXPECT_EQ(d.RunJob("zpl", 0), RunJobDone) << c.name;
-        d.EndPrint(1);
-        ++jobs;
-        ASSERT_TRUE(sink.WaitForDocuments(jobs)) << c.name;
-        EXPECT_EQ(EncodeCommandNotation(sink.Documents().back()), EncodeCommandNotation(ReadFile(GoldenPath(c.name))))
-            << c.name;
+        ASSERT_NO_FATAL_FAILURE(ExpectSpooledGolden(&d, "zpl", sink, jobs, GoldenPath(c.name)));
     }
     // The barcode formats, written by the driver straight into a raw job of the queue.
     {

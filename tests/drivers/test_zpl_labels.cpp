@@ -26,13 +26,6 @@ using namespace zpltest;
 constexpr const char* kPrinter = "zpl";
 constexpr int kDpi = 203;  // 8 dots a millimetre
 
-// The printing services of the designer as far as the documents use them:
-// one ZPL printer, and the drivers of the driver family.
-class LabelPrinting : public drivertest::OnePrinter {
-public:
-    LabelPrinting() : drivertest::OnePrinter(kPrinter, LanguageZpl, kDpi) {}
-};
-
 // A document being built on the ZPL printer; barcodes print their text in a
 // resident face.
 class LabelBuilder : public drivertest::LabelBuilder {
@@ -92,12 +85,8 @@ const LabelCase kLabels[] = {
      [](LabelBuilder& b) {
          b.Format(5000, 3000, 1, 1, 5);
          CVariable* serial = b.Serial("1000");
-         CDrawText* t = b.Text(CRect(300, 200, 3000, 600), "Zebra Font F", 1000, "SN");
-         t->LinkVariable(serial);
-         t->Refresh();
-         CDrawBarcode* code = b.Barcode(CPoint(300, 1000), Sym::Code128, "");
-         code->LinkVariable(serial);
-         code->Refresh();
+         b.Linked(b.Text(CRect(300, 200, 3000, 600), "Zebra Font F", 1000, "SN"), serial);
+         b.Linked(b.Barcode(CPoint(300, 1000), Sym::Code128, ""), serial);
      }},
     {"label_columns", 102, 30,
      [](LabelBuilder& b) {
@@ -106,14 +95,7 @@ const LabelCase kLabels[] = {
          b.Format(5000, 3000, 2, 1, 7);
          b.Text(CRect(300, 200, 3000, 600), "Zebra Font F", 1000, "Bin 7");
          b.Barcode(CPoint(300, 1000), Sym::Code39, "B7");
-         DevModeBlock dm = MakeDevMode(Layout::A);
-         dm.SetShort(0x564, -1);
-         dm.SetShort(0x566, 2);
-         dm.SetShort(0x58C, 3);
-         dm.SetShort(0x590, 2);
-         dm.SetShort(0x594, 5);
-         dm.SetDword(0x598, 0);
-         b.Doc().GetLabelFormat().SetDevMode(dm);
+         b.Doc().GetLabelFormat().SetDevMode(CutterEveryFiveLabels());
      }},
     {"label_mirrored_columns", 154, 30,
      [](LabelBuilder& b) {
@@ -138,15 +120,15 @@ const LabelCase kLabels[] = {
      }},
 };
 
-class ZplLabels : public ::testing::Test {
+// The tests on the ZPL printer, alone or beside the private spooler.
+template <class Base = ::testing::Test>
+class OnZplPrinter : public drivertest::OnePrinterTest<Base> {
 protected:
-    void SetUp() override
-    {
-        mxtest::InstallQtTextRenderer();
-        m_previous = SetDocumentPrinting(&m_printing);
-    }
-    void TearDown() override { SetDocumentPrinting(m_previous); }
+    OnZplPrinter() : drivertest::OnePrinterTest<Base>(kPrinter, LanguageZpl, kDpi) {}
+};
 
+class ZplLabels : public OnZplPrinter<> {
+protected:
     // The label's job through the document's own driver: begin, the job into
     // memory, end.
     static std::string Job(const LabelCase& c)
@@ -161,23 +143,8 @@ protected:
         auto* driver = dynamic_cast<CPrnDriverZpl*>(doc.m_pDriver.get());
         if (!driver)
             return "(no ZPL driver)";
-        if (!driver->BeginPrint(1))
-            return "(not begun)";
-        auto channel = CPrnChannel::MakeMemory();
-        channel->Open();
-        driver->m_pJobDevMode = &doc.GetLabelFormat().GetDevMode();
-        driver->LoadPrinterSettings(0);
-        driver->WriteJobHeader(channel.get());
-        driver->PrintByMode(channel.get());
-        driver->EndJob(channel.get());
-        driver->m_pJobDevMode = nullptr;
-        channel->Close();
-        driver->EndPrint(1);
-        return channel->GetBytes();
+        return drivertest::RunDriverJob(*driver, &doc.GetLabelFormat().GetDevMode());
     }
-
-    LabelPrinting m_printing;
-    DocumentPrinting* m_previous = nullptr;
 };
 
 // Where the first label of a row stands on the printer, in dots.
@@ -227,14 +194,7 @@ std::string ReadableFormat(int symbology)
 
 TEST_F(ZplLabels, GoldenJobs)
 {
-    for (const LabelCase& c : kLabels) {
-        SCOPED_TRACE(c.name);
-        const std::string job = Job(c);
-        ExpectGolden(c.name, job);
-        for (size_t at = job.find("^FO"); at != std::string::npos; at = job.find("^FO", at + 1))
-            EXPECT_EQ(job[at - 1], '\x0F') << at;
-        EXPECT_EQ(job.rfind("^XA^SZ2^MCY", 0), 0u);
-    }
+    ExpectGoldenJobs(kLabels, kGolden, Job, [](const LabelCase&, const std::string& job) { ExpectFramedFields(job); });
 }
 
 TEST_F(ZplLabels, FragmentsTheJobsStandOn)
@@ -532,18 +492,7 @@ TEST_F(ZplLabels, DigitsWithoutAFaceAreThePrintersAndNoGraphicIsRecalledUnsent)
 
 // ---- Through a spooler queue ----
 
-class ZplLabelSpooler : public CupsdTest {
-protected:
-    void SetUp() override
-    {
-        CupsdTest::SetUp();
-        mxtest::InstallQtTextRenderer();
-        m_previous = SetDocumentPrinting(&m_printing);
-    }
-    void TearDown() override { SetDocumentPrinting(m_previous); }
-    LabelPrinting m_printing;
-    DocumentPrinting* m_previous = nullptr;
-};
+class ZplLabelSpooler : public OnZplPrinter<CupsdTest> {};
 
 TEST_F(ZplLabelSpooler, LabelsArriveByteForByte)
 {
@@ -553,17 +502,12 @@ TEST_F(ZplLabelSpooler, LabelsArriveByteForByte)
     ASSERT_TRUE(Server()->AddRawQueue(kPrinter, sink.Uri()));
     size_t jobs = 0;
     for (const LabelCase& c : kLabels) {
+        SCOPED_TRACE(c.name);
         CMXDoc doc;
         LabelBuilder b(doc);
         c.build(b);
-        CPrnDriver* d = GetPrnDriver(doc);
-        ASSERT_NE(dynamic_cast<CPrnDriverZpl*>(d), nullptr) << c.name;
-        ASSERT_EQ(d->BeginPrint(1), 1) << c.name;
-        EXPECT_EQ(d->RunJob(kPrinter, 0), RunJobDone) << c.name;
-        d->EndPrint(1);
-        ASSERT_TRUE(sink.WaitForDocuments(++jobs)) << c.name;
-        EXPECT_EQ(EncodeCommandNotation(sink.Documents().back()), EncodeCommandNotation(ReadFile(GoldenPath(c.name))))
-            << c.name;
+        ASSERT_NO_FATAL_FAILURE(ExpectSpooledGolden(dynamic_cast<CPrnDriverZpl*>(GetPrnDriver(doc)), kPrinter, sink,
+                                                    jobs, GoldenPath(c.name)));
     }
     SetJobConfirmTimeout(oldTimeout);
 }

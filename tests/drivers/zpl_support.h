@@ -29,6 +29,8 @@
 
 namespace zpltest {
 
+using drivertest::ExpectGoldenJobs;
+using drivertest::ExpectSpooledGolden;
 using drivertest::LinkFixedData;
 using drivertest::ReadFile;
 using drivertest::WriteFile;
@@ -87,6 +89,20 @@ inline DevModeBlock MakeDevMode(Layout layout)
     }
 }
 
+// The system driver's settings of layout A: a cutter that cuts every 5
+// labels, compressed graphics.
+inline DevModeBlock CutterEveryFiveLabels()
+{
+    DevModeBlock dm = MakeDevMode(Layout::A);
+    dm.SetShort(0x564, -1);
+    dm.SetShort(0x566, 2);
+    dm.SetShort(0x58C, 3);
+    dm.SetShort(0x590, 2);
+    dm.SetShort(0x594, 5);
+    dm.SetDword(0x598, 0);
+    return dm;
+}
+
 // Runs a whole native job of the document's label into memory: begin, the
 // settings, the set-up format, the mode loop, the end of the job.
 inline std::string RunJobToMemory(CMXDoc& doc, const DevModeBlock* devMode = nullptr)
@@ -97,12 +113,23 @@ inline std::string RunJobToMemory(CMXDoc& doc, const DevModeBlock* devMode = nul
 
 // ---- Golden files ----
 
-inline std::string GoldenPath(const std::string& name) { return drivertest::DataFile("zpl", name + ".zpl"); }
+inline const drivertest::GoldenFiles kGolden{"zpl", ".zpl"};
+
+inline std::string GoldenPath(const std::string& name) { return kGolden.Path(name); }
 
 // Compares a job with its golden file (or rewrites the file when asked to).
 inline void ExpectGolden(const std::string& name, const std::string& bytes)
 {
     drivertest::ExpectGoldenFile(GoldenPath(name), name, bytes);
+}
+
+// What every job of labels holds: each field on the wire starts with the
+// byte 15 and "^FO", and the job with the same set-up.
+inline void ExpectFramedFields(const std::string& job)
+{
+    for (size_t at = job.find("^FO"); at != std::string::npos; at = job.find("^FO", at + 1))
+        EXPECT_EQ(job[at - 1], '\x0F') << at;
+    EXPECT_EQ(job.rfind("^XA^SZ2^MCY", 0), 0u);
 }
 
 // ---- The independent renderer ----
