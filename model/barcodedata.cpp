@@ -12,15 +12,21 @@ namespace {
 
 namespace Sym = barcode::SymbologyId;
 
+// The length in bytes of the character at `pos` (a double-byte pair is one
+// character; a lone lead byte at the end is one of its own).
+size_t CharBytesAt(const std::string& text, size_t pos)
+{
+    const size_t n = CharLengthAt(text, pos);
+    return n == 0 || pos + n > text.size() ? 1 : n;
+}
+
 // A text as its code-page characters (a double-byte pair is one element).
 class Chars {
 public:
     explicit Chars(const std::string& text)
     {
         for (size_t pos = 0; pos < text.size();) {
-            size_t n = CharLengthAt(text, pos);
-            if (n == 0 || pos + n > text.size())
-                n = 1;
+            const size_t n = CharBytesAt(text, pos);
             m_chars.push_back(text.substr(pos, n));
             pos += n;
         }
@@ -48,7 +54,10 @@ private:
 
 int CharCount(const std::string& text)
 {
-    return Chars(text).size();
+    int count = 0;
+    for (size_t pos = 0; pos < text.size(); pos += CharBytesAt(text, pos))
+        ++count;
+    return count;
 }
 
 std::string PadLeft(const std::string& text, int length)
@@ -59,8 +68,10 @@ std::string PadLeft(const std::string& text, int length)
 
 std::string CutTo(const std::string& text, int length)
 {
-    const Chars c(text);
-    return c.size() > length ? c.Left(length) : text;
+    size_t pos = 0;
+    for (int i = 0; i < length && pos < text.size(); ++i)
+        pos += CharBytesAt(text, pos);
+    return pos < text.size() ? text.substr(0, pos) : text;
 }
 
 // A character the engine may carry in data of a type: a double-byte
@@ -79,6 +90,26 @@ void CleanRange(Chars& c, int code, int from, int to)
     for (int i = from; i < to; ++i)
         if (!Valid(code, c.At(i)))
             c.At(i) = "0";
+}
+
+// The text with every character that the code refuses replaced by '0'.
+std::string Cleaned(const std::string& text, int code)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t n = CharBytesAt(text, pos);
+        if (n == 1) {
+            const char c = text[pos];
+            out.push_back(barcode::IsValidBarcodeChar(code, c) ? c : '0');
+        } else if (barcode::IsValidBarcodeChar(code, text[pos]) && barcode::IsValidBarcodeChar(code, text[pos + 1])) {
+            out.append(text, pos, n);
+        } else {
+            out.push_back('0');
+        }
+        pos += n;
+    }
+    return out;
 }
 
 // The main digits of EAN-13 (12), UPC-A (11), EAN-8 and UPC-E (7).
@@ -168,7 +199,6 @@ char CodabarLetter(int option)
 
 std::string Stage2(const BarcodeDataOptions& o, const std::string& text)
 {
-    Chars c(text);
     switch (o.symbology) {
     case Sym::Code39FullAscii:
     case Sym::Ean128:
@@ -177,23 +207,21 @@ std::string Stage2(const BarcodeDataOptions& o, const std::string& text)
     case Sym::EanAddOn5:
         return text;
     case Sym::Code128:
-        CleanRange(c, o.Code128Charset(), 0, c.size());
-        break;
-    case Sym::Codabar:
+        return Cleaned(text, o.Code128Charset());
+    case Sym::Codabar: {
+        Chars c(text);
         if (const char start = CodabarLetter(o.codabarStart))
             c.At(0) = std::string(1, start);
         if (const char stop = CodabarLetter(o.codabarStop))
             c.At(c.size() - 1) = std::string(1, stop);
         CleanRange(c, Sym::Codabar, 1, c.size() - 1);
-        break;
-    case Sym::DataBar:
-        CleanRange(c, 120 + o.dataBarType, 0, c.size());
-        break;
-    default:
-        CleanRange(c, o.symbology, 0, c.size());
-        break;
+        return c.Join();
     }
-    return c.Join();
+    case Sym::DataBar:
+        return Cleaned(text, 120 + o.dataBarType);
+    default:
+        return Cleaned(text, o.symbology);
+    }
 }
 
 // The text with a check character appended (nothing when the check function

@@ -222,6 +222,9 @@ TEST(BarcodeData, DoubleByteCharacters)
     const std::string wide = "\xB0\xA1";  // one GBK character
     // Code 39 cannot carry it: one '0' for the character.
     EXPECT_EQ(barcodedata::Normalize(Opt(Sym::Code39), "A" + wide + "B"), "A0B");
+    // A lead byte that ends the text is a character of its own.
+    EXPECT_EQ(barcodedata::Normalize(Opt(Sym::Code39), "AB\xB0"), "AB0");
+    EXPECT_EQ(barcodedata::Normalize(Code128(0, false), Digits(80) + "\xB0"), Digits(80));
     // Automatic Code 128 keeps it; the cut counts it once.
     const std::string longText = Digits(79) + wide + "9";
     EXPECT_EQ(barcodedata::Normalize(Code128(0, false), longText), Digits(79) + wide);
