@@ -20,6 +20,18 @@ int MulDiv(int64_t a, int64_t b, int64_t c)
 {
     if (c == 0)
         return -1;
+    // Factors of 32 bits: the product and the rounding fit 64-bit arithmetic
+    // (|a * b| <= 2^62), which saves the 128-bit division.
+    if (a >= INT32_MIN && a <= INT32_MAX && b >= INT32_MIN && b <= INT32_MAX && c != INT64_MIN) {
+        const int64_t p = a * b;
+        int64_t q = p / c;
+        const int64_t r = p % c;
+        const uint64_t absR = r < 0 ? uint64_t(-r) : uint64_t(r);
+        const uint64_t absC = c < 0 ? uint64_t(-c) : uint64_t(c);
+        if (2 * absR >= absC)
+            q += ((p < 0) != (c < 0)) ? -1 : 1;
+        return q > INT_MAX || q < INT_MIN ? -1 : static_cast<int>(q);
+    }
     const __int128 p = static_cast<__int128>(a) * b;
     __int128 q = p / c;
     const __int128 r = p % c;

@@ -30,6 +30,11 @@ TEST(MulDiv, UsesA64BitProduct)
     EXPECT_EQ(MulDiv(int64_t(1) << 40, int64_t(1) << 20, int64_t(1) << 40), 1 << 20);
     EXPECT_EQ(MulDiv(5, int64_t(1) << 40, (int64_t(1) << 40) * 2), 3);  // 2.5 -> 3
     EXPECT_EQ(MulDiv(int64_t(1) << 40, 1, 1), -1);
+    // The largest 32-bit factors: products up to 2^62, halves rounded away from zero.
+    EXPECT_EQ(MulDiv(INT_MIN, INT_MIN, int64_t(1) << 32), 1 << 30);
+    EXPECT_EQ(MulDiv(INT_MIN, INT_MAX, -(int64_t(1) << 32)), 1 << 30);  // 2^30 - 0.5
+    EXPECT_EQ(MulDiv(INT_MAX, INT_MAX, INT64_MIN), 0);
+    EXPECT_EQ(MulDiv(INT_MIN, INT_MIN, INT64_MIN), -1);  // -0.5 -> -1
 }
 
 TEST(MulDiv, ZeroDivisorOrOverflowGivesMinusOne)
