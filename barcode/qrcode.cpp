@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace barcode {
 
@@ -141,12 +142,14 @@ private:
     bool overflow_ = false;
 };
 
+// The encoder of each error-correction length, made on first use from any
+// thread (symbols are drawn by a print job beside the design view).
 const ReedSolomonEncoder& QrReedSolomon(int ecc) {
     static const GaloisField field(8, 0x11D);
     static std::array<std::unique_ptr<ReedSolomonEncoder>, 31> cache;
+    static std::array<std::once_flag, 31> made;
     auto& slot = cache[std::size_t(ecc)];
-    if (!slot)
-        slot = std::make_unique<ReedSolomonEncoder>(field, ecc, 0);
+    std::call_once(made[std::size_t(ecc)], [&] { slot = std::make_unique<ReedSolomonEncoder>(field, ecc, 0); });
     return *slot;
 }
 
@@ -394,55 +397,95 @@ std::array<FormatPlace, 15> FormatPlaces(int n) {
     return p;
 }
 
-// Scores the eight masks over the matrix held as lines and returns the
-// chosen one (lowest penalty, the lower mask on a tie) with the masked rows
-// of it in `best`.
-template <int W, bool Hw>
-[[gnu::always_inline]] inline int ChooseMask(const Matrix& m, const std::vector<std::uint8_t>& dataBit, int level,
-                                             int penalties[8], std::vector<std::uint8_t>& out) {
-    const int n = m.n;
+// What every symbol of one version shares: the function patterns (with the
+// format areas reserved), the place of every other module in the order the
+// codeword bits fill them, and the same modules as lines for the scoring.
+struct QrLayout {
+    struct Place {
+        std::uint8_t x, y;
+    };
+    Matrix m;
+    std::vector<Place> places;
+    std::vector<Line<kMaxLineWords>> fixedRow, fixedCol;  // dark function modules
+    std::vector<Line<kMaxLineWords>> openRow, openCol;    // modules the mask applies to
+};
+
+std::unique_ptr<QrLayout> BuildLayout(int version) {
+    auto layout = std::make_unique<QrLayout>();
+    QrLayout& l = *layout;
+    const int n = 4 * version + 17;
+    l.m.init(n);
+    DrawFunctionPatterns(l.m, version);
+    for (int right = n - 1; right >= 1; right -= 2) {
+        if (right == 6)
+            right = 5;
+        const bool upward = ((right + 1) & 2) == 0;
+        for (int vert = 0; vert < n; ++vert)
+            for (int j = 0; j < 2; ++j) {
+                const int x = right - j;
+                const int y = upward ? n - 1 - vert : vert;
+                if (!l.m.isFunc(x, y))
+                    l.places.push_back({std::uint8_t(x), std::uint8_t(y)});
+            }
+    }
     const std::size_t count = std::size_t(n);
-    std::vector<Line<W>> data(4 * count, Line<W>{});  // data rows, data columns,
-    std::vector<Line<W>> open(4 * count, Line<W>{});  // non-function, fixed dark
-    Line<W>* dataRow = data.data();
-    Line<W>* dataCol = dataRow + count;
-    Line<W>* fixedRow = dataCol + count;
-    Line<W>* fixedCol = fixedRow + count;
-    Line<W>* openRow = open.data();
-    Line<W>* openCol = openRow + count;
-    Line<W>* rows = openCol + count;
-    Line<W>* cols = rows + count;
-    for (int y = 0; y < n; ++y) {
-        // A row is gathered in locals: setting its bits in memory one after
-        // another would chain every module on the one before.
-        Line<W> fixed{}, free{}, data{};
-        const std::uint64_t colBit = std::uint64_t(1) << ((y + kLinePad) & 63);
-        const int colWord = W == 1 ? 0 : (y + kLinePad) >> 6;
+    l.fixedRow.assign(count, {});
+    l.fixedCol.assign(count, {});
+    l.openRow.assign(count, {});
+    l.openCol.assign(count, {});
+    for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const std::size_t i = std::size_t(y) * count + std::size_t(x);
-            const int at = x + kLinePad;
-            const int word = W == 1 ? 0 : at >> 6;  // one word: a register
-            const std::uint64_t rowBit = std::uint64_t(1) << (at & 63);
-            if (m.func[i]) {
-                if (m.dark[i]) {
-                    fixed.w[word] |= rowBit;
-                    fixedCol[x].w[colWord] |= colBit;
-                }
-            } else {
-                free.w[word] |= rowBit;
-                openCol[x].w[colWord] |= colBit;
-                if (dataBit[i]) {
-                    data.w[word] |= rowBit;
-                    dataCol[x].w[colWord] |= colBit;
-                }
+            if (!l.m.func[i]) {
+                SetBit(l.openRow[std::size_t(y)], x + kLinePad, true);
+                SetBit(l.openCol[std::size_t(x)], y + kLinePad, true);
+            } else if (l.m.dark[i]) {
+                SetBit(l.fixedRow[std::size_t(y)], x + kLinePad, true);
+                SetBit(l.fixedCol[std::size_t(x)], y + kLinePad, true);
             }
         }
-        fixedRow[y] = fixed;
-        openRow[y] = free;
-        dataRow[y] = data;
+    return layout;
+}
+
+// The layout of a version (1 to 40), made once on first use from any thread.
+const QrLayout& LayoutOf(int version) {
+    static std::array<std::unique_ptr<QrLayout>, 40> layouts;
+    static std::array<std::once_flag, 40> made;
+    const std::size_t v = std::size_t(version - 1);
+    std::call_once(made[v], [&] { layouts[v] = BuildLayout(version); });
+    return *layouts[v];
+}
+
+// Scores the eight masks over the symbol held as lines (the codeword bits
+// `stream` placed in the layout) and returns the chosen one (lowest penalty,
+// the lower mask on a tie) with its masked modules, row by row, in `out`.
+template <int W, bool Hw>
+[[gnu::always_inline]] inline int ChooseMask(const QrLayout& layout, const std::vector<std::uint8_t>& stream,
+                                             int level, int penalties[8], std::vector<std::uint8_t>& out) {
+    const int n = layout.m.n;
+    const std::size_t count = std::size_t(n);
+    std::vector<Line<W>> lines(4 * count, Line<W>{});  // data rows, data columns, symbol rows, symbol columns
+    Line<W>* dataRow = lines.data();
+    Line<W>* dataCol = dataRow + count;
+    Line<W>* rows = dataCol + count;
+    Line<W>* cols = rows + count;
+    const Line<kMaxLineWords>* fixedRow = layout.fixedRow.data();
+    const Line<kMaxLineWords>* fixedCol = layout.fixedCol.data();
+    const Line<kMaxLineWords>* openRow = layout.openRow.data();
+    const Line<kMaxLineWords>* openCol = layout.openCol.data();
+    // The dark codeword bits, in placement order; the modules after the last
+    // codeword (the remainder bits) stay light.
+    const std::size_t placed = std::min(stream.size() * 8, layout.places.size());
+    for (std::size_t k = 0; k < placed; ++k) {
+        if (!((stream[k >> 3] >> (7 - (k & 7))) & 1))
+            continue;
+        const QrLayout::Place p = layout.places[k];
+        const int rowAt = p.x + kLinePad, colAt = p.y + kLinePad;
+        dataRow[p.y].w[W == 1 ? 0 : rowAt >> 6] |= std::uint64_t(1) << (rowAt & 63);
+        dataCol[p.x].w[W == 1 ? 0 : colAt >> 6] |= std::uint64_t(1) << (colAt & 63);
     }
     const MaskLines& masks = QrMaskLines();
-    const std::array<FormatPlace, 15> places = FormatPlaces(n);
+    const std::array<FormatPlace, 15> formatPlaces = FormatPlaces(n);
     auto build = [&](int mask) {
         for (int i = 0; i < n; ++i) {
             const Line<kMaxLineWords>& mr = masks.row[mask][i % 12];
@@ -455,7 +498,7 @@ template <int W, bool Hw>
         const int bits = FormatBits(level, mask);
         for (int i = 0; i < 15; ++i) {
             const bool on = ((bits >> i) & 1) != 0;
-            const FormatPlace& p = places[std::size_t(i)];
+            const FormatPlace& p = formatPlaces[std::size_t(i)];
             SetBit(rows[p.y1], p.x1 + kLinePad, on);
             SetBit(cols[p.x1], p.y1 + kLinePad, on);
             SetBit(rows[p.y2], p.x2 + kLinePad, on);
@@ -488,31 +531,31 @@ template <int W, bool Hw>
 // The mask choice for processors with and without the population-count
 // instruction, picked once at run time.
 template <int W>
-int ChooseMaskPlain(const Matrix& m, const std::vector<std::uint8_t>& dataBit, int level, int penalties[8],
+int ChooseMaskPlain(const QrLayout& layout, const std::vector<std::uint8_t>& stream, int level, int penalties[8],
                     std::vector<std::uint8_t>& out) {
-    return ChooseMask<W, false>(m, dataBit, level, penalties, out);
+    return ChooseMask<W, false>(layout, stream, level, penalties, out);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 template <int W>
-[[gnu::target("popcnt")]] int ChooseMaskPopcnt(const Matrix& m, const std::vector<std::uint8_t>& dataBit, int level,
-                                               int penalties[8], std::vector<std::uint8_t>& out) {
-    return ChooseMask<W, true>(m, dataBit, level, penalties, out);
+[[gnu::target("popcnt")]] int ChooseMaskPopcnt(const QrLayout& layout, const std::vector<std::uint8_t>& stream,
+                                               int level, int penalties[8], std::vector<std::uint8_t>& out) {
+    return ChooseMask<W, true>(layout, stream, level, penalties, out);
 }
 
 template <int W>
-int ChooseMaskFor(const Matrix& m, const std::vector<std::uint8_t>& dataBit, int level, int penalties[8],
+int ChooseMaskFor(const QrLayout& layout, const std::vector<std::uint8_t>& stream, int level, int penalties[8],
                   std::vector<std::uint8_t>& out) {
     static const bool popcnt = __builtin_cpu_supports("popcnt");
-    return popcnt ? ChooseMaskPopcnt<W>(m, dataBit, level, penalties, out)
-                  : ChooseMaskPlain<W>(m, dataBit, level, penalties, out);
+    return popcnt ? ChooseMaskPopcnt<W>(layout, stream, level, penalties, out)
+                  : ChooseMaskPlain<W>(layout, stream, level, penalties, out);
 }
 #else
 // Elsewhere the compiler's own population count is used as it stands.
 template <int W>
-int ChooseMaskFor(const Matrix& m, const std::vector<std::uint8_t>& dataBit, int level, int penalties[8],
+int ChooseMaskFor(const QrLayout& layout, const std::vector<std::uint8_t>& stream, int level, int penalties[8],
                   std::vector<std::uint8_t>& out) {
-    return ChooseMask<W, true>(m, dataBit, level, penalties, out);
+    return ChooseMask<W, true>(layout, stream, level, penalties, out);
 }
 #endif
 
@@ -788,38 +831,14 @@ MonoBitmap EncodeQr(const std::uint8_t* data, int length, int level, int module,
         for (int b = 0; b < blocks; ++b)
             stream.push_back(eccBlocks[std::size_t(b)][std::size_t(i)]);
 
-    // Matrix and placement.
+    // Placement and the mask choice: lowest penalty, the lower mask on a tie.
     const int n = 4 * version + 17;
-    Matrix m;
-    m.init(n);
-    DrawFunctionPatterns(m, version);
-    std::vector<std::uint8_t> dataBit(std::size_t(n) * n, 0);
-    const int totalBits = int(stream.size()) * 8;
-    int bitIndex = 0;
-    for (int right = n - 1; right >= 1; right -= 2) {
-        if (right == 6)
-            right = 5;
-        const bool upward = ((right + 1) & 2) == 0;
-        for (int vert = 0; vert < n; ++vert)
-            for (int j = 0; j < 2; ++j) {
-                const int x = right - j;
-                const int y = upward ? n - 1 - vert : vert;
-                if (m.isFunc(x, y))
-                    continue;
-                if (bitIndex < totalBits) {
-                    dataBit[std::size_t(y) * n + x] =
-                        (stream[std::size_t(bitIndex >> 3)] >> (7 - (bitIndex & 7))) & 1;
-                    ++bitIndex;
-                }
-            }
-    }
-
-    // Mask choice: lowest penalty, the lower mask on a tie.
+    const QrLayout& layout = LayoutOf(version);
     std::vector<std::uint8_t> trial;
     int penalties[8] = {};
-    const int bestMask = n + 2 * kLinePad <= 64    ? ChooseMaskFor<1>(m, dataBit, level, penalties, trial)
-                         : n + 2 * kLinePad <= 128 ? ChooseMaskFor<2>(m, dataBit, level, penalties, trial)
-                                                   : ChooseMaskFor<3>(m, dataBit, level, penalties, trial);
+    const int bestMask = n + 2 * kLinePad <= 64    ? ChooseMaskFor<1>(layout, stream, level, penalties, trial)
+                         : n + 2 * kLinePad <= 128 ? ChooseMaskFor<2>(layout, stream, level, penalties, trial)
+                                                   : ChooseMaskFor<3>(layout, stream, level, penalties, trial);
 
     // Bitmap.
     const bool turned = PaintsTurned(rotation, mirror, reduction);

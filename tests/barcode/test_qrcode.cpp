@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace barcode;
@@ -552,5 +553,39 @@ TEST(QrRobustness, MeasurerWithRandomBytes) {
         EXPECT_EQ(made == 0, status != 0);
         if (!made)
             EXPECT_EQ(status, EngineError::LengthOutOfRange);
+    }
+}
+
+TEST(QrRobustness, SymbolsMadeOnSeveralThreadsAtOnceAreTheSerialOnes) {
+    // The layout of each version and the error-correction encoders are made
+    // on first use, possibly by several threads at once (a print job beside
+    // the design view): every thread makes every version at the lowest and
+    // the highest level.
+    std::vector<std::string> data;
+    for (int v = 1; v <= 40; ++v)
+        data.push_back(Letters(ByteCapacity(v, kL)));
+    std::vector<std::vector<std::vector<std::uint8_t>>> parallel(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (const int level : {kL, kH})
+                for (std::size_t i = 0; i < data.size(); ++i) {
+                    const std::size_t at = (i + 10 * t) % data.size();  // threads start at different versions
+                    QrSymbol s;
+                    EncodeQr(reinterpret_cast<const std::uint8_t*>(data[at].data()), int(data[at].size()), level, 1, 0,
+                             0, 0, nullptr, &s);
+                    parallel[t].push_back(s.dark);
+                }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (std::size_t t = 0; t < 4; ++t) {
+        std::size_t k = 0;
+        for (const int level : {kL, kH})
+            for (std::size_t i = 0; i < data.size(); ++i, ++k) {
+                const std::size_t at = (i + 10 * t) % data.size();
+                const QrSymbol s = Encode(data[at], level);
+                ASSERT_EQ(parallel[t][k], s.dark) << "thread " << t << " level " << level << " version " << at + 1;
+            }
     }
 }
