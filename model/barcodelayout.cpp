@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -137,6 +138,19 @@ void BlitMono(MonoBitmap& target, const MonoBitmap& source, int x, int y, MonoOp
     case MonoOp::invertedCopy:
         BlitRows<MonoOp::invertedCopy>(target, source, x, y, x0, x1, y0, y1);
         break;
+    }
+}
+
+// Makes the bits of every row past the picture's width light.
+void LightenRowPadding(MonoBitmap& b)
+{
+    const int full = b.width() / 8, used = b.width() % 8;
+    for (int y = 0; y < b.height(); ++y) {
+        uint8_t* row = b.row(y);
+        int j = full;
+        if (used)
+            row[j++] |= static_cast<uint8_t>(0xFFu >> used);
+        std::memset(row + j, 0xFF, static_cast<size_t>(b.rowBytes() - j));
     }
 }
 
@@ -589,10 +603,17 @@ MonoBitmap CDrawBarcode::RenderBitmap(const PrintPosition& pos, int passThrough)
         return text;
 
     const bool reverse = (m_nStyle & 4) != 0;
+    const MonoOp op = reverse ? MonoOp::invertedCopy : (m_bTransparent ? MonoOp::andWith : MonoOp::copy);
+    // A symbol that fills the whole picture alone is the picture: only its
+    // row padding is made light, as the copy into a light bitmap would.
+    if (op == MonoOp::copy && text.isNull() && s.left == r.left && s.top == r.top && symbol.width() == r.Width() &&
+        symbol.height() == r.Height()) {
+        LightenRowPadding(symbol);
+        return symbol;
+    }
     MonoBitmap out(r.Width(), r.Height(), !reverse);
     if (out.isNull())
         return out;
-    const MonoOp op = reverse ? MonoOp::invertedCopy : (m_bTransparent ? MonoOp::andWith : MonoOp::copy);
     BlitMono(out, symbol, s.left - r.left, s.top - r.top, op);
     BlitMono(out, text, t.left - r.left, t.top - r.top, op);
     return out;

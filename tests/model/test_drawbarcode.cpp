@@ -953,6 +953,28 @@ TEST_F(BarcodeTest, PrintWhiteOnBlackAndEmptyData)
 
 // ---- Bitmaps for the drivers ----
 
+// A symbol without text is the whole picture a driver is sent: its pixels,
+// and light bits past the width of every row (drivers send whole row bytes).
+TEST_F(BarcodeTest, RenderBitmapOfASymbolAloneHasLightRowPadding)
+{
+    for (const int symbology : {int(Sym::Code128), int(Sym::QrCode)})
+        for (int rotation = 0; rotation < 4; ++rotation) {
+            SCOPED_TRACE(testing::Message() << "symbology " << symbology << " rotation " << rotation);
+            CDrawBarcode* code = Add(symbology, "MX-20261219");
+            code->m_nPlacement = PlacementNone;
+            code->m_nRotation = rotation;
+            code->m_nOutputMethod = OutputBitmap;
+            code->Refresh();
+            const MonoBitmap symbol = code->MakeBarcodeSymbol("MX-20261219", 0, 0, -1, -1, -1);
+            const MonoBitmap whole = code->RenderBitmap(PrintPosition(), 0);
+            ASSERT_FALSE(whole.isNull());
+            EXPECT_TRUE(whole.samePixels(symbol));
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = whole.width(); x < whole.rowBytes() * 8; ++x)
+                    ASSERT_EQ((whole.row(y)[x / 8] >> (7 - x % 8)) & 1, 1) << "row " << y << " bit " << x;
+        }
+}
+
 TEST_F(BarcodeTest, RenderBitmapByOutputMethod)
 {
     CDrawBarcode* code = Add(Sym::Code128, "ABC123");
