@@ -845,20 +845,20 @@ bool ILocal(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>
   return false;
 }
 
-// The operator of IArith on two whole numbers.
-template <Op kOp>
-__attribute__((always_inline)) inline bool IntOp(IntVal x, IntVal y, IntVal& r, std::optional<Variant>& spill) {
-  const int64_t p = x.v, q = y.v;
-  int64_t z;
-  switch (kOp) {
-    case Op::Add: z = p + q; break;
-    case Op::Sub: z = p - q; break;
-    case Op::Mul: z = p * q; break;
-    default:
-      if (q == 0) Raise(11);
-      z = p % q;
-      break;
+// + - * or Mod (q not 0) of two whole numbers, exactly.
+__attribute__((always_inline)) inline int64_t WholeArith(Op op, int64_t p, int64_t q) {
+  switch (op) {
+    case Op::Add: return p + q;
+    case Op::Sub: return p - q;
+    case Op::Mul: return p * q;
+    default: return p % q;
   }
+}
+
+// The result z of an operator on x and y with the subtype the operators give
+// it: Integer when both operands are and it fits, else Long; false when it
+// fits neither (the operators then give a Double).
+__attribute__((always_inline)) inline bool WholeResult(IntVal x, IntVal y, int64_t z, IntVal& r) {
   if (x.isInt16 && y.isInt16 && z >= INT16_MIN && z <= INT16_MAX) {
     r = IntVal{int32_t(z), true};
     return true;
@@ -867,6 +867,15 @@ __attribute__((always_inline)) inline bool IntOp(IntVal x, IntVal y, IntVal& r, 
     r = IntVal{int32_t(z), false};
     return true;
   }
+  return false;
+}
+
+// The operator of IArith on two whole numbers.
+template <Op kOp>
+__attribute__((always_inline)) inline bool IntOp(IntVal x, IntVal y, IntVal& r, std::optional<Variant>& spill) {
+  if (kOp == Op::Mod && y.v == 0) Raise(11);
+  const int64_t z = WholeArith(kOp, x.v, y.v);
+  if (WholeResult(x, y, z, r)) return true;
   spill.emplace(Variant::Double(double(z)));
   return false;
 }
@@ -967,6 +976,27 @@ inline bool WholeArg(const Variant& v, int32_t& out) {
   return true;
 }
 
+// The part Left, Right or Mid (`role`, on n arguments) gives of a text of
+// single-byte characters at whole-number places, as SubText finds it; false
+// for any other arguments, and for those SubText refuses.
+inline bool PlainPart(BuiltinRole role, const Variant* const* a, size_t n, std::string_view& out) {
+  int32_t x, len = 0;
+  if (a[0]->type != VType::String || !WholeArg(*a[1], x)) return false;
+  const std::string& s = a[0]->s;
+  const size_t size = s.size();
+  if (role == BuiltinRole::Left || role == BuiltinRole::Right) {
+    if (x < 0) return false;
+    const size_t k = std::min(size_t(x), size);
+    out = std::string_view(s.data() + (role == BuiltinRole::Left ? 0 : size - k), k);
+    return true;
+  }
+  if (x < 1 || (n == 3 && (!WholeArg(*a[2], len) || len < 0))) return false;
+  const size_t b = std::min(size_t(x) - 1, size);
+  const size_t end = n == 3 ? std::min(size_t(x) - 1 + std::min(size_t(len), size), size) : size;
+  out = end <= b ? std::string_view(s.data(), 0) : std::string_view(s.data() + b, end - b);
+  return true;
+}
+
 // A call of one argument that is a call of N constants or locals: CInt and
 // CLng of Left, Right or Mid read the part of the text where it is when it
 // is plain digits (what the conversion reads as that number); every other
@@ -1001,34 +1031,95 @@ bool IConvert(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Varian
     im.steps += bytes;
     if (im.steps > im.budget) im.FatalBudget();
   }
-  // Mid of a text of single-byte characters at a whole-number place
-  // (SubText's arithmetic without the character boundaries).
-  int32_t start, len;
-  if (N == 3 && sb->role == BuiltinRole::Mid && !im.anyLeadByte && ptrs[0]->type == VType::String &&
-      WholeArg(*ptrs[1], start) && WholeArg(*ptrs[N - 1], len) && start >= 1 && len >= 0) {
-    const std::string& s = ptrs[0]->s;
-    const size_t size = s.size();
-    const size_t b = std::min(size_t(start) - 1, size);
-    const size_t end = std::min(size_t(start) - 1 + std::min(size_t(len), size), size);
+  // A text of single-byte characters at whole-number places is cut here.
+  std::string_view part;
+  if (!im.anyLeadByte && PlainPart(sb->role, ptrs, N, part)) {
     im.errPos = e.pos;
-    const bool toInt = bi->role == BuiltinRole::CInt;
-    if (end > b && end - b <= (toInt ? 4u : 9u)) {
-      int32_t num = 0;
-      size_t i = b;
-      for (; i < end; ++i) {
-        const char c = s[i];
-        if (c < '0' || c > '9') break;
-        num = num * 10 + (c - '0');
-      }
-      if (i == end) {
-        r = IntVal{num, toInt};
-        return true;
-      }
-    }
-    return ConvertPart(im, *bi, true, end <= b ? std::string_view() : std::string_view(s.data() + b, end - b), r,
-                       spill);
+    return ConvertPart(im, *bi, true, part, r, spill);
   }
   return ConvertSubText(im, e, *bi, *sb, BuiltinArgs{ptrs, size_t(N)}, r, spill);
+}
+
+// ---- whole-number programs ----
+
+// The most values a whole-number program holds at once.
+constexpr size_t kIntStackRoom = 8;
+
+// The value of a Part step where IConvert finds it in place without counting
+// work: false when the names are not (or no longer known to be) the
+// built-ins, when a text is long enough to count, or when the part is not
+// plain digits.
+__attribute__((always_inline)) inline bool PartValue(Impl& im, const IntStep& st, Frame& f, IntVal& r) {
+  const Expr& e = *st.call;
+  if (e.fusedGen != im.gen || im.anyLeadByte) return false;
+  const Variant* args[3];
+  for (size_t i = 0; i < st.nargs; ++i) {
+    args[i] = st.argSlot[i] >= 0 ? f.refs[st.argSlot[i]] : st.argConst[i];
+    if (args[i]->type == VType::String && args[i]->s.size() >= 64) return false;
+  }
+  const bool toInt = e.cache.builtin->role == BuiltinRole::CInt;
+  std::string_view part;
+  if (!PlainPart(e.args[0]->cache.builtin->role, args, st.nargs, part) || part.empty() ||
+      part.size() > (toInt ? 4u : 9u))
+    return false;
+  int32_t num = 0;
+  for (const char c : part) {
+    if (c < '0' || c > '9') return false;
+    num = num * 10 + (c - '0');
+  }
+  r = IntVal{num, toInt};
+  return true;
+}
+
+// A local's value as a program step reads it: a whole number, or Empty,
+// which + - * and Mod take as the Integer 0.
+__attribute__((always_inline)) inline bool StepOperand(const Variant& v, IntVal& r) {
+  if (v.type == VType::Empty) {
+    r = IntVal{0, true};
+    return true;
+  }
+  return AsIntVal(v, r);
+}
+
+// x op y into x, as the operators give it; false where they would give no
+// Integer or Long (or fail).
+__attribute__((always_inline)) inline bool StepArith(Op op, IntVal& x, IntVal y) {
+  if (op == Op::Mod && y.v == 0) return false;
+  return WholeResult(x, y, WholeArith(op, x.v, y.v), x);
+}
+
+// Runs a whole-number program: true with its value in `r`; false, having
+// changed nothing, where a value is no Integer, Long or Empty, a result is
+// neither, a Mod divides by zero or a conversion is not one PartValue reads,
+// so that the general evaluator takes the statement from its start.
+bool RunIntSteps(Impl& im, const std::vector<IntStep>& prog, Frame& f, IntVal& r) {
+  IntVal stack[kIntStackRoom + 1];  // stack[0] stays unused: sp is the top's index
+  size_t sp = 0;
+  for (const IntStep& st : prog) {
+    switch (st.kind) {
+      case IntStep::Local:
+        if (!StepOperand(*f.refs[st.value], stack[++sp])) return false;
+        break;
+      case IntStep::Const: stack[++sp] = IntVal{st.value, st.isInt16}; break;
+      case IntStep::Part:
+        if (!PartValue(im, st, f, stack[++sp])) return false;
+        break;
+      case IntStep::Arith:
+        --sp;
+        if (!StepArith(st.op, stack[sp], stack[sp + 1])) return false;
+        break;
+      case IntStep::ArithLocal: {
+        IntVal y;
+        if (!StepOperand(*f.refs[st.value], y) || !StepArith(st.op, stack[sp], y)) return false;
+        break;
+      }
+      case IntStep::ArithConst:
+        if (!StepArith(st.op, stack[sp], IntVal{st.value, st.isInt16})) return false;
+        break;
+    }
+  }
+  r = stack[1];
+  return true;
 }
 
 IntEvalFn IntEvalFor(const Expr& e) {
@@ -1056,6 +1147,58 @@ IntEvalFn IntEvalFor(const Expr& e) {
 }
 
 bool IsArithOp(Op op) { return op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::Mod; }
+
+// The step that pushes the value of a constant or a local; false for any
+// other node and for a constant that is no Integer or Long.
+bool LeafStep(const Expr& e, IntStep& st) {
+  if (e.kind == EK::Local) {
+    st.kind = IntStep::Local;
+    st.value = e.slot;
+    return true;
+  }
+  if (e.kind != EK::Const || (e.value.type != VType::Integer && e.value.type != VType::Long)) return false;
+  st.kind = IntStep::Const;
+  st.isInt16 = e.value.type == VType::Integer;
+  st.value = st.isInt16 ? e.value.u.i : e.value.u.l;
+  return true;
+}
+
+// Appends the steps of e (already compiled) to `prog`, with `sp` values on
+// the stack before them; false when e is not of the kinds a whole-number
+// program has or needs more room.
+bool CompileIntSteps(const Expr& e, std::vector<IntStep>& prog, size_t sp) {
+  if (sp >= kIntStackRoom) return false;
+  IntStep st;
+  if (LeafStep(e, st)) {
+    prog.push_back(st);
+    return true;
+  }
+  if (e.kind == EK::Call) {
+    if (e.ifn != &IConvert<2> && e.ifn != &IConvert<3>) return false;
+    st.kind = IntStep::Part;
+    st.call = &e;
+    const Expr& inner = *e.args[0];
+    st.nargs = uint8_t(inner.args.size());
+    for (size_t i = 0; i < inner.args.size(); ++i) {
+      const Expr& a = *inner.args[i];
+      if (a.kind == EK::Local) st.argSlot[i] = a.slot;
+      else st.argConst[i] = &a.value;
+    }
+    prog.push_back(st);
+    return true;
+  }
+  if (e.kind != EK::Binary || !IsArithOp(e.op) || !CompileIntSteps(*e.a, prog, sp)) return false;
+  // A right operand that is a local or constant goes into the operator's step.
+  if (LeafStep(*e.b, st)) {
+    st.kind = st.kind == IntStep::Local ? IntStep::ArithLocal : IntStep::ArithConst;
+  } else {
+    if (!CompileIntSteps(*e.b, prog, sp + 1)) return false;
+    st.kind = IntStep::Arith;
+  }
+  st.op = e.op;
+  prog.push_back(st);
+  return true;
+}
 
 template <Op kOp>
 EvalFn ArithLeavesFor(bool localA, bool localB) {
@@ -1135,6 +1278,7 @@ void CompileStmt(Stmt& s, const Proc& p) {
                s.value->kind == EK::Binary && IsArithOp(s.value->op);
   CompileExprP(s.target);
   CompileExprP(s.value);
+  if ((s.leafArith || s.intValue) && !CompileIntSteps(*s.value, s.intSteps, 0)) s.intSteps.clear();
   CompileExprP(s.value2);
   CompileExprP(s.value3);
   for (auto& x : s.exprs) CompileExprP(x);
@@ -1350,17 +1494,14 @@ void Engine::Impl::EvalAndStoreLocal(const Stmt& s, Frame& f) {
   StoreLocal(s, f, v);
 }
 
-Flow Engine::Impl::ExecLeafArith(const Stmt& s, Frame& f) {
-  const Expr& e = *s.value;
-  const Variant& a = e.a->kind == EK::Local ? *f.refs[e.a->slot] : e.a->value;
-  const Variant& b = e.b->kind == EK::Local ? *f.refs[e.b->slot] : e.b->value;
-  const bool ints =
-      (a.type == VType::Integer || a.type == VType::Long) && (b.type == VType::Integer || b.type == VType::Long);
+Flow Engine::Impl::ExecIntSteps(const Stmt& s, Frame& f) {
   // Nothing here can fail once the step is within the budget.
-  if (ints && !(e.op == Op::Mod && (b.type == VType::Integer ? b.u.i : b.u.l) == 0) &&
-      !(s.targetConst && !initConst) && steps < budget) {
+  IntVal r;
+  if (steps < budget && !(s.targetConst && !initConst) && RunIntSteps(*this, s.intSteps, f, r)) {
     ++steps;
-    IntegerArith(e.op, a, b, *f.refs[s.target->slot]);
+    Variant& d = *f.refs[s.target->slot];
+    if (r.isInt16) d.SetInt(int16_t(r.v));
+    else d.SetLong(r.v);
     errPos = s.target->pos;
     return Flow::Normal;
   }

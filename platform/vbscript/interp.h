@@ -297,13 +297,13 @@ struct Engine::Impl {
   detail::Flow ExecAssignLocal(const detail::Stmt& s, detail::Frame& f);
   // A statement without On Error Resume Next.
   __attribute__((always_inline)) detail::Flow ExecOne(const detail::Stmt& s, detail::Frame& f) {
-    if (s.leafArith) return ExecLeafArith(s, f);
+    if (!s.intSteps.empty()) return ExecIntSteps(s, f);
     if (s.kind == detail::SK::Assign && s.target->kind == detail::EK::Local) return ExecAssignLocal(s, f);
     return Exec(s, f);
   }
-  // A leafArith assignment of whole numbers within the budget; any other
-  // case goes to ExecAssignLocal.
-  detail::Flow ExecLeafArith(const detail::Stmt& s, detail::Frame& f);
+  // An assignment with a whole-number program (Stmt::intSteps), run within
+  // the budget; where the program gives up, ExecAssignLocal takes it.
+  detail::Flow ExecIntSteps(const detail::Stmt& s, detail::Frame& f);
   // ExecAssignLocal's ways with a value that is no whole number.
   [[gnu::noinline]] void StoreLocal(const detail::Stmt& s, detail::Frame& f, Variant& v);
   [[gnu::noinline]] void EvalAndStoreLocal(const detail::Stmt& s, detail::Frame& f);
