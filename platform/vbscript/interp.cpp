@@ -832,6 +832,11 @@ bool IGeneral(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Varian
   return AsIntVal(v, r);
 }
 
+// (a): the value of a, as a whole number where it is one.
+bool IParen(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>& spill) {
+  return e.a->ifn(im, *e.a, f, r, spill);
+}
+
 bool IConst(Impl&, const Expr& e, Frame&, IntVal& r, std::optional<Variant>& spill) {
   if (AsIntVal(e.value, r)) return true;
   spill.emplace(e.value);
@@ -1126,6 +1131,7 @@ IntEvalFn IntEvalFor(const Expr& e) {
   switch (e.kind) {
     case EK::Const: return &IConst;
     case EK::Local: return &ILocal;
+    case EK::Paren: return &IParen;
     case EK::Binary:
       switch (e.op) {
         case Op::Add: return &IArith<Op::Add>;
@@ -1173,6 +1179,7 @@ bool CompileIntSteps(const Expr& e, std::vector<IntStep>& prog, size_t sp) {
     prog.push_back(st);
     return true;
   }
+  if (e.kind == EK::Paren) return CompileIntSteps(*e.a, prog, sp);
   if (e.kind == EK::Call) {
     if (e.ifn != &IConvert<2> && e.ifn != &IConvert<3>) return false;
     st.kind = IntStep::Part;
