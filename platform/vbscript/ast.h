@@ -107,6 +107,7 @@ struct IntStep {
   Kind kind = Const;
   Op op = Op::Add;       // Arith*: + - * Mod
   bool isInt16 = false;  // Const, ArithConst: an Integer, else a Long
+  bool leafLeft = false;  // ArithLocal, ArithConst: the own operand is the left one
   uint8_t nargs = 0;     // Part: the inner call's arguments
   int32_t value = 0;     // Local, ArithLocal: the slot; Const, ArithConst: the number
   // Part: the CInt or CLng call of Left, Right or Mid, and each argument of

@@ -984,7 +984,8 @@ inline bool WholeArg(const Variant& v, int32_t& out) {
 // The part Left, Right or Mid (`role`, on n arguments) gives of a text of
 // single-byte characters at whole-number places, as SubText finds it; false
 // for any other arguments, and for those SubText refuses.
-inline bool PlainPart(BuiltinRole role, const Variant* const* a, size_t n, std::string_view& out) {
+__attribute__((always_inline)) inline bool PlainPart(BuiltinRole role, const Variant* const* a, size_t n,
+                                                    std::string_view& out) {
   int32_t x, len = 0;
   if (a[0]->type != VType::String || !WholeArg(*a[1], x)) return false;
   const std::string& s = a[0]->s;
@@ -1086,19 +1087,30 @@ __attribute__((always_inline)) inline bool StepOperand(const Variant& v, IntVal&
   return AsIntVal(v, r);
 }
 
-// x op y into x, as the operators give it; false where they would give no
+// x op y into `r`, as the operators give it; false where they would give no
 // Integer or Long (or fail).
-__attribute__((always_inline)) inline bool StepArith(Op op, IntVal& x, IntVal y) {
+__attribute__((always_inline)) inline bool StepArith(Op op, IntVal x, IntVal y, IntVal& r) {
   if (op == Op::Mod && y.v == 0) return false;
-  return WholeResult(x, y, WholeArith(op, x.v, y.v), x);
+  return WholeResult(x, y, WholeArith(op, x.v, y.v), r);
+}
+
+// The top of the stack op the step's own operand y (or y op the top).
+__attribute__((always_inline)) inline bool StepWithLeaf(const IntStep& st, IntVal& top, IntVal y) {
+  return st.leafLeft ? StepArith(st.op, y, top, top) : StepArith(st.op, top, y, top);
 }
 
 // Runs a whole-number program: true with its value in `r`; false, having
 // changed nothing, where a value is no Integer, Long or Empty, a result is
 // neither, a Mod divides by zero or a conversion is not one PartValue reads,
 // so that the general evaluator takes the statement from its start.
-bool RunIntSteps(Impl& im, const std::vector<IntStep>& prog, Frame& f, IntVal& r) {
-  IntVal stack[kIntStackRoom + 1];  // stack[0] stays unused: sp is the top's index
+__attribute__((always_inline)) inline bool RunIntSteps(Impl& im, const std::vector<IntStep>& prog, Frame& f,
+                                                      IntVal& r) {
+  // Left unset: stack[0] stays unused, sp is the top's index.
+  union Stack {
+    Stack() {}
+    IntVal v[kIntStackRoom + 1];
+  } room;
+  IntVal* stack = room.v;
   size_t sp = 0;
   for (const IntStep& st : prog) {
     switch (st.kind) {
@@ -1111,15 +1123,15 @@ bool RunIntSteps(Impl& im, const std::vector<IntStep>& prog, Frame& f, IntVal& r
         break;
       case IntStep::Arith:
         --sp;
-        if (!StepArith(st.op, stack[sp], stack[sp + 1])) return false;
+        if (!StepArith(st.op, stack[sp], stack[sp + 1], stack[sp])) return false;
         break;
       case IntStep::ArithLocal: {
         IntVal y;
-        if (!StepOperand(*f.refs[st.value], y) || !StepArith(st.op, stack[sp], y)) return false;
+        if (!StepOperand(*f.refs[st.value], y) || !StepWithLeaf(st, stack[sp], y)) return false;
         break;
       }
       case IntStep::ArithConst:
-        if (!StepArith(st.op, stack[sp], IntVal{st.value, st.isInt16})) return false;
+        if (!StepWithLeaf(st, stack[sp], IntVal{st.value, st.isInt16})) return false;
         break;
     }
   }
@@ -1194,14 +1206,20 @@ bool CompileIntSteps(const Expr& e, std::vector<IntStep>& prog, size_t sp) {
     prog.push_back(st);
     return true;
   }
-  if (e.kind != EK::Binary || !IsArithOp(e.op) || !CompileIntSteps(*e.a, prog, sp)) return false;
-  // A right operand that is a local or constant goes into the operator's step.
+  if (e.kind != EK::Binary || !IsArithOp(e.op)) return false;
+  // An operand that is a local or constant goes into the operator's step:
+  // the right one, or the left one when the right one is not (a program
+  // reads and changes nothing, so the order of its reads does not matter).
   if (LeafStep(*e.b, st)) {
-    st.kind = st.kind == IntStep::Local ? IntStep::ArithLocal : IntStep::ArithConst;
+    if (!CompileIntSteps(*e.a, prog, sp)) return false;
+  } else if (LeafStep(*e.a, st)) {
+    if (!CompileIntSteps(*e.b, prog, sp)) return false;
+    st.leafLeft = true;
   } else {
-    if (!CompileIntSteps(*e.b, prog, sp + 1)) return false;
+    if (!CompileIntSteps(*e.a, prog, sp) || !CompileIntSteps(*e.b, prog, sp + 1)) return false;
     st.kind = IntStep::Arith;
   }
+  if (st.kind != IntStep::Arith) st.kind = st.kind == IntStep::Local ? IntStep::ArithLocal : IntStep::ArithConst;
   st.op = e.op;
   prog.push_back(st);
   return true;
@@ -1501,7 +1519,7 @@ void Engine::Impl::EvalAndStoreLocal(const Stmt& s, Frame& f) {
   StoreLocal(s, f, v);
 }
 
-Flow Engine::Impl::ExecIntSteps(const Stmt& s, Frame& f) {
+inline Flow Engine::Impl::ExecIntSteps(const Stmt& s, Frame& f) {
   // Nothing here can fail once the step is within the budget.
   IntVal r;
   if (steps < budget && !(s.targetConst && !initConst) && RunIntSteps(*this, s.intSteps, f, r)) {

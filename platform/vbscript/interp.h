@@ -303,7 +303,7 @@ struct Engine::Impl {
   }
   // An assignment with a whole-number program (Stmt::intSteps), run within
   // the budget; where the program gives up, ExecAssignLocal takes it.
-  detail::Flow ExecIntSteps(const detail::Stmt& s, detail::Frame& f);
+  __attribute__((always_inline)) detail::Flow ExecIntSteps(const detail::Stmt& s, detail::Frame& f);
   // ExecAssignLocal's ways with a value that is no whole number.
   [[gnu::noinline]] void StoreLocal(const detail::Stmt& s, detail::Frame& f, Variant& v);
   [[gnu::noinline]] void EvalAndStoreLocal(const detail::Stmt& s, detail::Frame& f);
