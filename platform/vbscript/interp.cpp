@@ -800,7 +800,8 @@ void EvConcat(Impl& im, const Expr& e, Frame& f, Variant& out) {
       out.u = decltype(out.u){};
       if (out.arr) out.arr.reset();
       if (pa.n + pb.n > out.s.capacity()) out.s.reserve(pa.n + pb.n);
-      out.s.assign(pa.p, pa.n);
+      out.s.clear();
+      out.s.append(pa.p, pa.n);
       out.s.append(pb.p, pb.n);
     }
     im.Charge(out.s.size());
@@ -1358,10 +1359,12 @@ Variant Engine::Impl::CallProc(const Proc& p, const std::vector<ExprP>& args, Fr
     if (a.kind == EK::Missing) throw NamedFault(450, p.name);
     storage[size_t(i)] = Eval(a, caller);
   }
-  return RunProc(p, storage, refs);
+  Variant r;
+  RunProc(p, storage, refs, r);
+  return r;
 }
 
-Variant Engine::Impl::RunProc(const Proc& p, std::vector<Variant>& storage, std::vector<Variant*>& refs) {
+void Engine::Impl::RunProc(const Proc& p, std::vector<Variant>& storage, std::vector<Variant*>& refs, Variant& out) {
   if (depth >= engine.limits_.maxCallDepth) Raise(28);
   CheckStack();
   struct DepthGuard {
@@ -1383,8 +1386,8 @@ Variant Engine::Impl::RunProc(const Proc& p, std::vector<Variant>& storage, std:
     initConst = false;
   }
   ExecBlock(p.body, f);
-  if (p.resultSlot >= 0) return std::move(*refs[size_t(p.resultSlot)]);
-  return Variant();
+  if (p.resultSlot >= 0) out = std::move(*refs[size_t(p.resultSlot)]);
+  else out = Variant();
 }
 
 // ---- statements ----
@@ -1898,8 +1901,12 @@ Engine::CallStatus Engine::Impl::Call(std::string_view name, const std::vector<V
     std::vector<Variant>& storage = sc.vals();
     std::vector<Variant*>& refs = sc.ptrs();
     for (size_t i = 0; i < args.size(); ++i) storage[i] = args[i];
-    Variant r = RunProc(*p, storage, refs);
-    if (result) *result = std::move(r);
+    if (result) {
+      RunProc(*p, storage, refs, *result);
+    } else {
+      Variant r;
+      RunProc(*p, storage, refs, r);
+    }
     return CallStatus::Ok;
   } catch (const Located& l) {
     if (error) *error = MakeError(l, false);

@@ -142,8 +142,9 @@ struct Engine::Impl {
   };
 
   // The variables of running procedures, one level per call depth, kept
-  // between calls: a level's variables are made Empty when a call takes it
-  // (their text buffers stay) and give up their arrays when it ends.
+  // between calls: a level's variables are Empty, each in its own place,
+  // while no call has it; a call that ends makes them so again (their text
+  // buffers stay, their arrays go).
   struct FrameLevel {
     std::vector<Variant> vals;
     std::vector<Variant*> ptrs;
@@ -160,21 +161,19 @@ struct Engine::Impl {
       if (lv->vals.size() < n) {
         lv->vals.resize(n);
         lv->ptrs.resize(n);
-      }
-      for (size_t k = 0; k < n; ++k) {
-        Variant& v = lv->vals[k];
-        v.type = VType::Empty;
-        v.u = decltype(v.u){};
-        v.s.clear();
-        lv->ptrs[k] = &v;
+        for (size_t k = 0; k < n; ++k) lv->ptrs[k] = &lv->vals[k];
       }
       lv->used = n;
     }
     ~FrameScratch() {
       for (size_t k = 0; k < lv->used; ++k) {
         Variant& v = lv->vals[k];
-        if (v.arr) v.arr.reset();
+        v.type = VType::Empty;
+        v.u = decltype(v.u){};
         if (v.s.capacity() > 256) std::string().swap(v.s);
+        else v.s.clear();
+        if (v.arr) v.arr.reset();
+        lv->ptrs[k] = &v;
       }
       --im.frameTop;
     }
@@ -258,7 +257,8 @@ struct Engine::Impl {
   }
   void ResolveName(const detail::Expr& e);
   Variant CallProc(const detail::Proc& p, const std::vector<detail::ExprP>& args, detail::Frame& caller);
-  Variant RunProc(const detail::Proc& p, std::vector<Variant>& storage, std::vector<Variant*>& refs);
+  // Runs p on its variables; its result (Empty for a Sub) is moved into `out`.
+  void RunProc(const detail::Proc& p, std::vector<Variant>& storage, std::vector<Variant*>& refs, Variant& out);
   // A built-in on its evaluated arguments: their count and the work of their
   // texts are checked first.
   void CallBuiltin(const detail::BuiltinInfo& info, detail::BuiltinArgs a, Variant& out) {
