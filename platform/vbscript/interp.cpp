@@ -1486,7 +1486,7 @@ void Engine::Impl::Assign(const Stmt& s, Frame& f) {
 }
 
 // The end of an assignment to a local variable, once its value is in `v`.
-void Engine::Impl::StoreLocal(const Stmt& s, Frame& f, Variant& v) {
+inline void Engine::Impl::StoreLocal(const Stmt& s, Frame& f, Variant& v) {
   const Expr& t = *s.target;
   errPos = t.pos;
   if (v.type == VType::Object) Raise(91);
@@ -1495,7 +1495,7 @@ void Engine::Impl::StoreLocal(const Stmt& s, Frame& f, Variant& v) {
   *f.refs[t.slot] = std::move(v);
 }
 
-void Engine::Impl::EvalAndStoreLocal(const Stmt& s, Frame& f) {
+inline void Engine::Impl::EvalAndStoreLocal(const Stmt& s, Frame& f) {
   // A constant or a variable is copied straight into the target.
   const Expr& e = *s.value;
   const Variant* src = nullptr;

@@ -305,8 +305,8 @@ struct Engine::Impl {
   // the budget; where the program gives up, ExecAssignLocal takes it.
   __attribute__((always_inline)) detail::Flow ExecIntSteps(const detail::Stmt& s, detail::Frame& f);
   // ExecAssignLocal's ways with a value that is no whole number.
-  [[gnu::noinline]] void StoreLocal(const detail::Stmt& s, detail::Frame& f, Variant& v);
-  [[gnu::noinline]] void EvalAndStoreLocal(const detail::Stmt& s, detail::Frame& f);
+  __attribute__((always_inline)) void StoreLocal(const detail::Stmt& s, detail::Frame& f, Variant& v);
+  __attribute__((always_inline)) void EvalAndStoreLocal(const detail::Stmt& s, detail::Frame& f);
   void Assign(const detail::Stmt& s, detail::Frame& f);
   void DimArray(Variant& target, const std::vector<detail::ExprP>& dims, detail::Frame& f, bool preserve, bool isDim);
   int GlobalSlot(const std::string& lname, bool create);
