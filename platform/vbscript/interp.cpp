@@ -657,6 +657,28 @@ void EvNeg(Impl& im, const Expr& e, Frame& f, Variant& out) {
   out = OpNeg(a);
 }
 
+// A temporary made only when an operand needs one (most are read in place).
+class LazyVariant {
+ public:
+  LazyVariant() {}
+  ~LazyVariant() {
+    if (made_) v_.~Variant();
+  }
+  LazyVariant(const LazyVariant&) = delete;
+  LazyVariant& operator=(const LazyVariant&) = delete;
+  Variant& Make() {
+    new (&v_) Variant();
+    made_ = true;
+    return v_;
+  }
+
+ private:
+  union {
+    Variant v_;
+  };
+  bool made_ = false;
+};
+
 // The operands of a binary operator, evaluated left to right. The left one is
 // read in place when it is a constant of the text, or a variable that the
 // right one cannot change; else it is evaluated into `out`; the right one is read in place
@@ -667,7 +689,7 @@ struct Operands {
   const Variant* b;
 };
 __attribute__((always_inline)) inline Operands EvalOperands(Impl& im, const Expr& e, Frame& f, Variant& out,
-                                                           std::optional<Variant>& tb) {
+                                                           LazyVariant& tb) {
   const Expr& ea = *e.a;
   const Expr& eb = *e.b;
   const Variant* pa;
@@ -679,7 +701,7 @@ __attribute__((always_inline)) inline Operands EvalOperands(Impl& im, const Expr
     pa = &out;
   }
   const Variant* pb = im.Place(eb, f);
-  if (!pb) pb = &im.ValueOfOther(eb, f, tb.emplace());
+  if (!pb) pb = &im.ValueOfOther(eb, f, tb.Make());
   return {pa, pb};
 }
 
@@ -697,7 +719,7 @@ void GeneralBinary(Impl& im, const Expr& e, const Variant& a, const Variant& b, 
 // Add, Sub, Mul, Mod: Integer and Long operands without the general dispatch.
 template <Op kOp>
 void EvArith(Impl& im, const Expr& e, Frame& f, Variant& out) {
-  std::optional<Variant> tb;
+  LazyVariant tb;
   const Operands o = EvalOperands(im, e, f, out, tb);
   im.errPos = e.pos;
   if (IntegerArith(kOp, *o.a, *o.b, out)) return;
@@ -723,7 +745,7 @@ void EvArithLeaves(Impl& im, const Expr& e, Frame& f, Variant& out) {
 // Comparisons; two Integer or Long operands compare without the general dispatch.
 template <Op kOp>
 void EvCompare(Impl& im, const Expr& e, Frame& f, Variant& out) {
-  std::optional<Variant> tb;
+  LazyVariant tb;
   const Operands o = EvalOperands(im, e, f, out, tb);
   const Variant& a = *o.a;
   const Variant& b = *o.b;
@@ -784,7 +806,7 @@ inline bool PieceOf(const Variant& v, Piece& pc) {
 // a & b. The left operand is evaluated into `out` (or read in place), and a
 // text there is extended in place, so a chain of & copies each piece once.
 void EvConcat(Impl& im, const Expr& e, Frame& f, Variant& out) {
-  std::optional<Variant> tb;
+  LazyVariant tb;
   const Operands o = EvalOperands(im, e, f, out, tb);
   const Variant& a = *o.a;
   const Variant& b = *o.b;
