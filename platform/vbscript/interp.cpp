@@ -1082,14 +1082,12 @@ __attribute__((always_inline)) inline bool PartValue(Impl& im, const IntStep& st
   const Expr& e = *st.call;
   if (e.fusedGen != im.gen || im.anyLeadByte) return false;
   const Variant* args[3];
-  for (size_t i = 0; i < st.nargs; ++i) {
-    args[i] = st.argSlot[i] >= 0 ? f.refs[st.argSlot[i]] : st.argConst[i];
-    if (args[i]->type == VType::String && args[i]->s.size() >= 64) return false;
-  }
+  for (size_t i = 0; i < st.nargs; ++i) args[i] = st.argSlot[i] >= 0 ? f.refs[st.argSlot[i]] : st.argConst[i];
   const bool toInt = e.cache.builtin->role == BuiltinRole::CInt;
   std::string_view part;
-  if (!PlainPart(e.args[0]->cache.builtin->role, args, st.nargs, part) || part.empty() ||
-      part.size() > (toInt ? 4u : 9u))
+  // Only the text can be a text long enough to count as work.
+  if (!PlainPart(e.args[0]->cache.builtin->role, args, st.nargs, part) || args[0]->s.size() >= 64 ||
+      part.empty() || part.size() > (toInt ? 4u : 9u))
     return false;
   int32_t num = 0;
   for (const char c : part) {
@@ -1326,7 +1324,10 @@ void CompileStmt(Stmt& s, const Proc& p) {
                s.value->kind == EK::Binary && IsArithOp(s.value->op);
   CompileExprP(s.target);
   CompileExprP(s.value);
-  if ((s.leafArith || s.intValue) && !CompileIntSteps(*s.value, s.intSteps, 0)) s.intSteps.clear();
+  // A Const target takes the general way (which refuses it, but while the
+  // constants are made).
+  if ((s.leafArith || s.intValue) && !s.targetConst && !CompileIntSteps(*s.value, s.intSteps, 0))
+    s.intSteps.clear();
   CompileExprP(s.value2);
   CompileExprP(s.value3);
   for (auto& x : s.exprs) CompileExprP(x);
@@ -1547,7 +1548,7 @@ inline void Engine::Impl::EvalAndStoreLocal(const Stmt& s, Frame& f) {
 inline Flow Engine::Impl::ExecIntSteps(const Stmt& s, Frame& f) {
   // Nothing here can fail once the step is within the budget.
   IntVal r;
-  if (steps < budget && !(s.targetConst && !initConst) && RunIntSteps(*this, s.intSteps, f, r)) {
+  if (steps < budget && RunIntSteps(*this, s.intSteps, f, r)) {
     ++steps;
     Variant& d = *f.refs[s.target->slot];
     if (r.isInt16) d.SetInt(int16_t(r.v));
