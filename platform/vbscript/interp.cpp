@@ -148,7 +148,7 @@ ScriptError Engine::Impl::MakeError(const Located& l, bool compile) const {
   return e;
 }
 
-void Engine::Impl::BeginRun() {
+inline void Engine::Impl::BeginRun() {
   retiredProcs.clear();  // nothing runs any more
   earlierSteps += steps;
   steps = 0;

@@ -155,7 +155,7 @@ struct Engine::Impl {
   struct FrameScratch {
     Impl& im;
     FrameLevel* lv;
-    FrameScratch(Impl& i, size_t n) : im(i) {
+    __attribute__((always_inline)) FrameScratch(Impl& i, size_t n) : im(i) {
       if (im.frames.size() <= im.frameTop) im.frames.push_back(std::make_unique<FrameLevel>());
       lv = im.frames[im.frameTop++].get();
       if (lv->vals.size() < n) {
@@ -165,7 +165,7 @@ struct Engine::Impl {
       }
       lv->used = n;
     }
-    ~FrameScratch() {
+    __attribute__((always_inline)) ~FrameScratch() {
       for (size_t k = 0; k < lv->used; ++k) {
         Variant& v = lv->vals[k];
         v.type = VType::Empty;
@@ -200,7 +200,7 @@ struct Engine::Impl {
   CallStatus Call(std::string_view name, const std::vector<Variant>& args, Variant* result, ScriptError* error);
 
   // Evaluation.
-  void BeginRun();
+  __attribute__((always_inline)) void BeginRun();
   void Tick() {
     if (++steps > budget) FatalBudget();
   }
