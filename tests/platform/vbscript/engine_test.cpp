@@ -153,6 +153,7 @@ TEST(VbsEngine, WholeNumberArithmeticKeepsItsRulesInLoops) {
       {" x = y * 5 - 1\n F = x", "Integer -1"},
       {" x = y + y\n F = x", "Integer 0"},
       {" x = 5\n x = (x - 2) * (x Mod 3)\n F = x", "Integer 6"},
+      {" x = 3\n y = 100 - x * 2 - 7 Mod (x + 1)\n F = y", "Integer 91"},
       {" v = \"9081726354\"\n x = CInt(Left(v, 2)) + CLng(Right(v, 3)) * 10 - CLng(Mid(v, 8))\n F = x",
        "Long 3276"},
       {" v = String(70, \"1\") & \"5\"\n x = CInt(Mid(v, 71, 1)) * 2\n F = x", "Integer 10"},
