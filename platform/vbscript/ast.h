@@ -105,11 +105,11 @@ struct Expr {
 struct IntStep {
   enum Kind : uint8_t { Local, Const, Part, Arith, ArithLocal, ArithConst };
   Kind kind = Const;
-  Op op = Op::Add;       // Arith*: + - * Mod
-  bool isInt16 = false;  // Const, ArithConst: an Integer, else a Long
-  bool leafLeft = false;  // ArithLocal, ArithConst: the own operand is the left one
-  uint8_t nargs = 0;     // Part: the inner call's arguments
-  int32_t value = 0;     // Local, ArithLocal: the slot; Const, ArithConst: the number
+  Op op = Op::Add;        // Arith*: + - * Mod
+  bool isInt16 = false;   // Const, ArithConst: an Integer, else a Long
+  bool leafLeft = false;  // ArithLocal, ArithConst: the step's own operand is the left one
+  uint8_t nargs = 0;      // Part: the inner call's arguments
+  int32_t value = 0;      // Local, ArithLocal: the slot; Const, ArithConst: the number
   // Part: the CInt or CLng call of Left, Right or Mid, and each argument of
   // the inner call: a local's slot, or -1 with the constant.
   const Expr* call = nullptr;

@@ -1126,37 +1126,43 @@ __attribute__((always_inline)) inline bool StepWithLeaf(const IntStep& st, IntVa
 // so that the general evaluator takes the statement from its start.
 __attribute__((always_inline)) inline bool RunIntSteps(Impl& im, const std::vector<IntStep>& prog, Frame& f,
                                                       IntVal& r) {
-  // Left unset: stack[0] stays unused, sp is the top's index.
-  union Stack {
-    Stack() {}
-    IntVal v[kIntStackRoom + 1];
+  // The value on top is kept apart; the ones below it are left unset until
+  // pushed (below[0] takes the unset top of an empty stack).
+  IntVal top;
+  union Below {
+    Below() {}
+    IntVal v[kIntStackRoom];
   } room;
-  IntVal* stack = room.v;
-  size_t sp = 0;
+  IntVal* below = room.v;
+  size_t sp = 0;  // values below the top
   for (const IntStep& st : prog) {
     switch (st.kind) {
       case IntStep::Local:
-        if (!StepOperand(*f.refs[st.value], stack[++sp])) return false;
+        below[sp++] = top;
+        if (!StepOperand(*f.refs[st.value], top)) return false;
         break;
-      case IntStep::Const: stack[++sp] = IntVal{st.value, st.isInt16}; break;
+      case IntStep::Const:
+        below[sp++] = top;
+        top = IntVal{st.value, st.isInt16};
+        break;
       case IntStep::Part:
-        if (!PartValue(im, st, f, stack[++sp])) return false;
+        below[sp++] = top;
+        if (!PartValue(im, st, f, top)) return false;
         break;
       case IntStep::Arith:
-        --sp;
-        if (!StepArith(st.op, stack[sp], stack[sp + 1], stack[sp])) return false;
+        if (!StepArith(st.op, below[--sp], top, top)) return false;
         break;
       case IntStep::ArithLocal: {
         IntVal y;
-        if (!StepOperand(*f.refs[st.value], y) || !StepWithLeaf(st, stack[sp], y)) return false;
+        if (!StepOperand(*f.refs[st.value], y) || !StepWithLeaf(st, top, y)) return false;
         break;
       }
       case IntStep::ArithConst:
-        if (!StepWithLeaf(st, stack[sp], IntVal{st.value, st.isInt16})) return false;
+        if (!StepWithLeaf(st, top, IntVal{st.value, st.isInt16})) return false;
         break;
     }
   }
-  r = stack[1];
+  r = top;
   return true;
 }
 
