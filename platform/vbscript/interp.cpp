@@ -1414,7 +1414,7 @@ void Engine::Impl::RunProc(const Proc& p, std::vector<Variant>& storage, std::ve
     }
     initConst = false;
   }
-  ExecBlock(p.body, f);
+  ExecBody(p.body, f);
   if (p.resultSlot >= 0) out = std::move(*refs[size_t(p.resultSlot)]);
   else out = Variant();
 }

@@ -283,8 +283,9 @@ struct Engine::Impl {
   detail::Flow ExecBlock(const detail::Block& b, detail::Frame& f) { return ExecBlockFrom(b, 0, f); }
   // The statements of b from the one at `from` on.
   detail::Flow ExecBlockFrom(const detail::Block& b, size_t from, detail::Frame& f);
-  // ExecBlock written out in a loop's round: without On Error Resume Next
-  // the statements run here, and ExecBlockFrom takes over once it is on.
+  // ExecBlock written out where it runs often (a loop's round, a
+  // procedure's body): without On Error Resume Next the statements run
+  // here, and ExecBlockFrom takes over once it is on.
   __attribute__((always_inline)) detail::Flow ExecBody(const detail::Block& b, detail::Frame& f) {
     for (size_t i = 0, n = b.size(); i < n; ++i) {
       if (f.resumeNext) return ExecBlockFrom(b, i, f);
