@@ -1085,7 +1085,8 @@ __attribute__((always_inline)) inline bool PartValue(Impl& im, const IntStep& st
   for (size_t i = 0; i < st.nargs; ++i) args[i] = st.argSlot[i] >= 0 ? f.refs[st.argSlot[i]] : st.argConst[i];
   const bool toInt = e.cache.builtin->role == BuiltinRole::CInt;
   std::string_view part;
-  // Only the text can be a text long enough to count as work.
+  // Of the arguments only the text (the first) can be long enough to count
+  // as work.
   if (!PlainPart(e.args[0]->cache.builtin->role, args, st.nargs, part) || args[0]->s.size() >= 64 ||
       part.empty() || part.size() > (toInt ? 4u : 9u))
     return false;
@@ -1127,7 +1128,7 @@ __attribute__((always_inline)) inline bool StepWithLeaf(const IntStep& st, IntVa
 __attribute__((always_inline)) inline bool RunIntSteps(Impl& im, const std::vector<IntStep>& prog, Frame& f,
                                                       IntVal& r) {
   // The value on top is kept apart; the ones below it are left unset until
-  // pushed (below[0] takes the unset top of an empty stack).
+  // pushed (below[0] takes the top of the empty stack, which is no value).
   IntVal top;
   union Below {
     Below() {}
