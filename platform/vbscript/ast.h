@@ -99,6 +99,24 @@ struct Expr {
   ExprP a, b;
 };
 
+// One step of a whole-number program (Stmt::intSteps): a value pushed on
+// the program's stack, or an operator on the value on top of it and either
+// the one below it or a local or constant of its own.
+struct IntStep {
+  enum Kind : uint8_t { Local, Const, Part, Arith, ArithLocal, ArithConst };
+  Kind kind = Const;
+  Op op = Op::Add;        // Arith*: + - * Mod
+  bool isInt16 = false;   // Const, ArithConst: an Integer, else a Long
+  bool leafLeft = false;  // ArithLocal, ArithConst: the step's own operand is the left one
+  uint8_t nargs = 0;      // Part: the inner call's arguments
+  int32_t value = 0;      // Local, ArithLocal: the slot; Const, ArithConst: the number
+  // Part: the CInt or CLng call of Left, Right or Mid, and each argument of
+  // the inner call: a local's slot, or -1 with the constant.
+  const Expr* call = nullptr;
+  int32_t argSlot[3] = {-1, -1, -1};
+  const Variant* argConst[3] = {};
+};
+
 enum class SK : uint8_t {
   Assign, SetAssign, CallStmt, If, Select, For, ForEach, Do, While, Exit,
   OnErrorResume, OnErrorGoto0, ReDim, Erase, DimArray, ErrClear, ErrRaise, Nop,
@@ -132,6 +150,11 @@ struct Stmt {
   // Set by Compile: an assignment of + - * Mod (not leafArith) to a local,
   // whose operands are evaluated as whole numbers where they are.
   bool intValue = false;
+  // Set by Compile for an assignment of + - * Mod to a local over locals,
+  // whole-number constants and CInt or CLng of a part of a text: the value
+  // as a flat program, which gives up (having changed nothing) wherever a
+  // value is no Integer or Long, so that the general way takes the statement.
+  std::vector<IntStep> intSteps;
 };
 
 struct Proc {

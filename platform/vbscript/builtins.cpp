@@ -384,15 +384,8 @@ Interval IntervalOf(const Variant& v) {
 
 double DatePartOnly(double d) { return std::trunc(d); }
 
-
-// Whole seconds of a serial counted from the epoch, with the time part running
-// forward also for negative serials.
-int64_t SerialSeconds(double d) {
-  DateParts p = SplitDate(d);
-  int64_t day = int64_t(DaysFromCivil(p.year, p.month, p.day));
-  return day * 86400 + p.hour * 3600 + p.minute * 60 + p.second;
-}
-
+// The serial of whole seconds counted from day 0 (SerialSeconds turned back),
+// with the time part running forward also for negative serials.
 double SerialFromSeconds(int64_t secs) {
   int64_t day = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
   int64_t rest = secs - day * 86400;

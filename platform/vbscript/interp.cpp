@@ -148,7 +148,7 @@ ScriptError Engine::Impl::MakeError(const Located& l, bool compile) const {
   return e;
 }
 
-void Engine::Impl::BeginRun() {
+inline void Engine::Impl::BeginRun() {
   retiredProcs.clear();  // nothing runs any more
   earlierSteps += steps;
   steps = 0;
@@ -657,6 +657,28 @@ void EvNeg(Impl& im, const Expr& e, Frame& f, Variant& out) {
   out = OpNeg(a);
 }
 
+// A temporary made only when an operand needs one (most are read in place).
+class LazyVariant {
+ public:
+  LazyVariant() {}
+  ~LazyVariant() {
+    if (made_) v_.~Variant();
+  }
+  LazyVariant(const LazyVariant&) = delete;
+  LazyVariant& operator=(const LazyVariant&) = delete;
+  Variant& Make() {
+    new (&v_) Variant();
+    made_ = true;
+    return v_;
+  }
+
+ private:
+  union {
+    Variant v_;
+  };
+  bool made_ = false;
+};
+
 // The operands of a binary operator, evaluated left to right. The left one is
 // read in place when it is a constant of the text, or a variable that the
 // right one cannot change; else it is evaluated into `out`; the right one is read in place
@@ -667,7 +689,7 @@ struct Operands {
   const Variant* b;
 };
 __attribute__((always_inline)) inline Operands EvalOperands(Impl& im, const Expr& e, Frame& f, Variant& out,
-                                                           std::optional<Variant>& tb) {
+                                                           LazyVariant& tb) {
   const Expr& ea = *e.a;
   const Expr& eb = *e.b;
   const Variant* pa;
@@ -679,7 +701,7 @@ __attribute__((always_inline)) inline Operands EvalOperands(Impl& im, const Expr
     pa = &out;
   }
   const Variant* pb = im.Place(eb, f);
-  if (!pb) pb = &im.ValueOfOther(eb, f, tb.emplace());
+  if (!pb) pb = &im.ValueOfOther(eb, f, tb.Make());
   return {pa, pb};
 }
 
@@ -697,7 +719,7 @@ void GeneralBinary(Impl& im, const Expr& e, const Variant& a, const Variant& b, 
 // Add, Sub, Mul, Mod: Integer and Long operands without the general dispatch.
 template <Op kOp>
 void EvArith(Impl& im, const Expr& e, Frame& f, Variant& out) {
-  std::optional<Variant> tb;
+  LazyVariant tb;
   const Operands o = EvalOperands(im, e, f, out, tb);
   im.errPos = e.pos;
   if (IntegerArith(kOp, *o.a, *o.b, out)) return;
@@ -723,7 +745,7 @@ void EvArithLeaves(Impl& im, const Expr& e, Frame& f, Variant& out) {
 // Comparisons; two Integer or Long operands compare without the general dispatch.
 template <Op kOp>
 void EvCompare(Impl& im, const Expr& e, Frame& f, Variant& out) {
-  std::optional<Variant> tb;
+  LazyVariant tb;
   const Operands o = EvalOperands(im, e, f, out, tb);
   const Variant& a = *o.a;
   const Variant& b = *o.b;
@@ -784,7 +806,7 @@ inline bool PieceOf(const Variant& v, Piece& pc) {
 // a & b. The left operand is evaluated into `out` (or read in place), and a
 // text there is extended in place, so a chain of & copies each piece once.
 void EvConcat(Impl& im, const Expr& e, Frame& f, Variant& out) {
-  std::optional<Variant> tb;
+  LazyVariant tb;
   const Operands o = EvalOperands(im, e, f, out, tb);
   const Variant& a = *o.a;
   const Variant& b = *o.b;
@@ -800,7 +822,8 @@ void EvConcat(Impl& im, const Expr& e, Frame& f, Variant& out) {
       out.u = decltype(out.u){};
       if (out.arr) out.arr.reset();
       if (pa.n + pb.n > out.s.capacity()) out.s.reserve(pa.n + pb.n);
-      out.s.assign(pa.p, pa.n);
+      out.s.clear();
+      out.s.append(pa.p, pa.n);
       out.s.append(pb.p, pb.n);
     }
     im.Charge(out.s.size());
@@ -832,6 +855,11 @@ bool IGeneral(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Varian
   return AsIntVal(v, r);
 }
 
+// (a): the value of a, as a whole number where it is one.
+bool IParen(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>& spill) {
+  return e.a->ifn(im, *e.a, f, r, spill);
+}
+
 bool IConst(Impl&, const Expr& e, Frame&, IntVal& r, std::optional<Variant>& spill) {
   if (AsIntVal(e.value, r)) return true;
   spill.emplace(e.value);
@@ -845,20 +873,20 @@ bool ILocal(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>
   return false;
 }
 
-// The operator of IArith on two whole numbers.
-template <Op kOp>
-__attribute__((always_inline)) inline bool IntOp(IntVal x, IntVal y, IntVal& r, std::optional<Variant>& spill) {
-  const int64_t p = x.v, q = y.v;
-  int64_t z;
-  switch (kOp) {
-    case Op::Add: z = p + q; break;
-    case Op::Sub: z = p - q; break;
-    case Op::Mul: z = p * q; break;
-    default:
-      if (q == 0) Raise(11);
-      z = p % q;
-      break;
+// + - * or Mod (q not 0) of two whole numbers, exactly.
+__attribute__((always_inline)) inline int64_t WholeArith(Op op, int64_t p, int64_t q) {
+  switch (op) {
+    case Op::Add: return p + q;
+    case Op::Sub: return p - q;
+    case Op::Mul: return p * q;
+    default: return p % q;
   }
+}
+
+// The result z of an operator on x and y with the subtype the operators give
+// it: Integer when both operands are and it fits, else Long; false when it
+// fits neither (the operators then give a Double).
+__attribute__((always_inline)) inline bool WholeResult(IntVal x, IntVal y, int64_t z, IntVal& r) {
   if (x.isInt16 && y.isInt16 && z >= INT16_MIN && z <= INT16_MAX) {
     r = IntVal{int32_t(z), true};
     return true;
@@ -867,6 +895,15 @@ __attribute__((always_inline)) inline bool IntOp(IntVal x, IntVal y, IntVal& r, 
     r = IntVal{int32_t(z), false};
     return true;
   }
+  return false;
+}
+
+// The operator of IArith on two whole numbers.
+template <Op kOp>
+__attribute__((always_inline)) inline bool IntOp(IntVal x, IntVal y, IntVal& r, std::optional<Variant>& spill) {
+  if (kOp == Op::Mod && y.v == 0) Raise(11);
+  const int64_t z = WholeArith(kOp, x.v, y.v);
+  if (WholeResult(x, y, z, r)) return true;
   spill.emplace(Variant::Double(double(z)));
   return false;
 }
@@ -967,6 +1004,28 @@ inline bool WholeArg(const Variant& v, int32_t& out) {
   return true;
 }
 
+// The part Left, Right or Mid (`role`, on n arguments) gives of a text of
+// single-byte characters at whole-number places, as SubText finds it; false
+// for any other arguments, and for those SubText refuses.
+__attribute__((always_inline)) inline bool PlainPart(BuiltinRole role, const Variant* const* a, size_t n,
+                                                    std::string_view& out) {
+  int32_t x, len = 0;
+  if (a[0]->type != VType::String || !WholeArg(*a[1], x)) return false;
+  const std::string& s = a[0]->s;
+  const size_t size = s.size();
+  if (role == BuiltinRole::Left || role == BuiltinRole::Right) {
+    if (x < 0) return false;
+    const size_t k = std::min(size_t(x), size);
+    out = std::string_view(s.data() + (role == BuiltinRole::Left ? 0 : size - k), k);
+    return true;
+  }
+  if (x < 1 || (n == 3 && (!WholeArg(*a[2], len) || len < 0))) return false;
+  const size_t b = std::min(size_t(x) - 1, size);
+  const size_t end = n == 3 ? std::min(size_t(x) - 1 + std::min(size_t(len), size), size) : size;
+  out = end <= b ? std::string_view(s.data(), 0) : std::string_view(s.data() + b, end - b);
+  return true;
+}
+
 // A call of one argument that is a call of N constants or locals: CInt and
 // CLng of Left, Right or Mid read the part of the text where it is when it
 // is plain digits (what the conversion reads as that number); every other
@@ -1001,40 +1060,118 @@ bool IConvert(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Varian
     im.steps += bytes;
     if (im.steps > im.budget) im.FatalBudget();
   }
-  // Mid of a text of single-byte characters at a whole-number place
-  // (SubText's arithmetic without the character boundaries).
-  int32_t start, len;
-  if (N == 3 && sb->role == BuiltinRole::Mid && !im.anyLeadByte && ptrs[0]->type == VType::String &&
-      WholeArg(*ptrs[1], start) && WholeArg(*ptrs[N - 1], len) && start >= 1 && len >= 0) {
-    const std::string& s = ptrs[0]->s;
-    const size_t size = s.size();
-    const size_t b = std::min(size_t(start) - 1, size);
-    const size_t end = std::min(size_t(start) - 1 + std::min(size_t(len), size), size);
+  // A text of single-byte characters at whole-number places is cut here.
+  std::string_view part;
+  if (!im.anyLeadByte && PlainPart(sb->role, ptrs, N, part)) {
     im.errPos = e.pos;
-    const bool toInt = bi->role == BuiltinRole::CInt;
-    if (end > b && end - b <= (toInt ? 4u : 9u)) {
-      int32_t num = 0;
-      size_t i = b;
-      for (; i < end; ++i) {
-        const char c = s[i];
-        if (c < '0' || c > '9') break;
-        num = num * 10 + (c - '0');
-      }
-      if (i == end) {
-        r = IntVal{num, toInt};
-        return true;
-      }
-    }
-    return ConvertPart(im, *bi, true, end <= b ? std::string_view() : std::string_view(s.data() + b, end - b), r,
-                       spill);
+    return ConvertPart(im, *bi, true, part, r, spill);
   }
   return ConvertSubText(im, e, *bi, *sb, BuiltinArgs{ptrs, size_t(N)}, r, spill);
+}
+
+// ---- whole-number programs ----
+
+// The most values a whole-number program holds at once.
+constexpr size_t kIntStackRoom = 8;
+
+// The value of a Part step where IConvert finds it in place without counting
+// work: false when the names are not (or no longer known to be) the
+// built-ins, when a text is long enough to count, or when the part is not
+// plain digits.
+__attribute__((always_inline)) inline bool PartValue(Impl& im, const IntStep& st, Frame& f, IntVal& r) {
+  const Expr& e = *st.call;
+  if (e.fusedGen != im.gen || im.anyLeadByte) return false;
+  const Variant* args[3];
+  for (size_t i = 0; i < st.nargs; ++i) args[i] = st.argSlot[i] >= 0 ? f.refs[st.argSlot[i]] : st.argConst[i];
+  const bool toInt = e.cache.builtin->role == BuiltinRole::CInt;
+  std::string_view part;
+  // Of the arguments only the text (the first) can be long enough to count
+  // as work.
+  if (!PlainPart(e.args[0]->cache.builtin->role, args, st.nargs, part) || args[0]->s.size() >= 64 ||
+      part.empty() || part.size() > (toInt ? 4u : 9u))
+    return false;
+  int32_t num = 0;
+  for (const char c : part) {
+    if (c < '0' || c > '9') return false;
+    num = num * 10 + (c - '0');
+  }
+  r = IntVal{num, toInt};
+  return true;
+}
+
+// A local's value as a program step reads it: a whole number, or Empty,
+// which + - * and Mod take as the Integer 0.
+__attribute__((always_inline)) inline bool StepOperand(const Variant& v, IntVal& r) {
+  if (v.type == VType::Empty) {
+    r = IntVal{0, true};
+    return true;
+  }
+  return AsIntVal(v, r);
+}
+
+// x op y into `r`, as the operators give it; false where they would give no
+// Integer or Long (or fail).
+__attribute__((always_inline)) inline bool StepArith(Op op, IntVal x, IntVal y, IntVal& r) {
+  if (op == Op::Mod && y.v == 0) return false;
+  return WholeResult(x, y, WholeArith(op, x.v, y.v), r);
+}
+
+// The top of the stack op the step's own operand y (or y op the top).
+__attribute__((always_inline)) inline bool StepWithLeaf(const IntStep& st, IntVal& top, IntVal y) {
+  return st.leafLeft ? StepArith(st.op, y, top, top) : StepArith(st.op, top, y, top);
+}
+
+// Runs a whole-number program: true with its value in `r`; false, having
+// changed nothing, where a value is no Integer, Long or Empty, a result is
+// neither, a Mod divides by zero or a conversion is not one PartValue reads,
+// so that the general evaluator takes the statement from its start.
+__attribute__((always_inline)) inline bool RunIntSteps(Impl& im, const std::vector<IntStep>& prog, Frame& f,
+                                                      IntVal& r) {
+  // The value on top is kept apart; the ones below it are left unset until
+  // pushed (below[0] takes the top of the empty stack, which is no value).
+  IntVal top;
+  union Below {
+    Below() {}
+    IntVal v[kIntStackRoom];
+  } room;
+  IntVal* below = room.v;
+  size_t sp = 0;  // values below the top
+  for (const IntStep& st : prog) {
+    switch (st.kind) {
+      case IntStep::Local:
+        below[sp++] = top;
+        if (!StepOperand(*f.refs[st.value], top)) return false;
+        break;
+      case IntStep::Const:
+        below[sp++] = top;
+        top = IntVal{st.value, st.isInt16};
+        break;
+      case IntStep::Part:
+        below[sp++] = top;
+        if (!PartValue(im, st, f, top)) return false;
+        break;
+      case IntStep::Arith:
+        if (!StepArith(st.op, below[--sp], top, top)) return false;
+        break;
+      case IntStep::ArithLocal: {
+        IntVal y;
+        if (!StepOperand(*f.refs[st.value], y) || !StepWithLeaf(st, top, y)) return false;
+        break;
+      }
+      case IntStep::ArithConst:
+        if (!StepWithLeaf(st, top, IntVal{st.value, st.isInt16})) return false;
+        break;
+    }
+  }
+  r = top;
+  return true;
 }
 
 IntEvalFn IntEvalFor(const Expr& e) {
   switch (e.kind) {
     case EK::Const: return &IConst;
     case EK::Local: return &ILocal;
+    case EK::Paren: return &IParen;
     case EK::Binary:
       switch (e.op) {
         case Op::Add: return &IArith<Op::Add>;
@@ -1056,6 +1193,65 @@ IntEvalFn IntEvalFor(const Expr& e) {
 }
 
 bool IsArithOp(Op op) { return op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::Mod; }
+
+// The step that pushes the value of a constant or a local; false for any
+// other node and for a constant that is no Integer or Long.
+bool LeafStep(const Expr& e, IntStep& st) {
+  if (e.kind == EK::Local) {
+    st.kind = IntStep::Local;
+    st.value = e.slot;
+    return true;
+  }
+  if (e.kind != EK::Const || (e.value.type != VType::Integer && e.value.type != VType::Long)) return false;
+  st.kind = IntStep::Const;
+  st.isInt16 = e.value.type == VType::Integer;
+  st.value = st.isInt16 ? e.value.u.i : e.value.u.l;
+  return true;
+}
+
+// Appends the steps of e (already compiled) to `prog`, with `sp` values on
+// the stack before them; false when e is not of the kinds a whole-number
+// program has or needs more room.
+bool CompileIntSteps(const Expr& e, std::vector<IntStep>& prog, size_t sp) {
+  if (sp >= kIntStackRoom) return false;
+  IntStep st;
+  if (LeafStep(e, st)) {
+    prog.push_back(st);
+    return true;
+  }
+  if (e.kind == EK::Paren) return CompileIntSteps(*e.a, prog, sp);
+  if (e.kind == EK::Call) {
+    if (e.ifn != &IConvert<2> && e.ifn != &IConvert<3>) return false;
+    st.kind = IntStep::Part;
+    st.call = &e;
+    const Expr& inner = *e.args[0];
+    st.nargs = uint8_t(inner.args.size());
+    for (size_t i = 0; i < inner.args.size(); ++i) {
+      const Expr& a = *inner.args[i];
+      if (a.kind == EK::Local) st.argSlot[i] = a.slot;
+      else st.argConst[i] = &a.value;
+    }
+    prog.push_back(st);
+    return true;
+  }
+  if (e.kind != EK::Binary || !IsArithOp(e.op)) return false;
+  // An operand that is a local or constant goes into the operator's step:
+  // the right one, or the left one when the right one is not (a program
+  // reads and changes nothing, so the order of its reads does not matter).
+  if (LeafStep(*e.b, st)) {
+    if (!CompileIntSteps(*e.a, prog, sp)) return false;
+  } else if (LeafStep(*e.a, st)) {
+    if (!CompileIntSteps(*e.b, prog, sp)) return false;
+    st.leafLeft = true;
+  } else {
+    if (!CompileIntSteps(*e.a, prog, sp) || !CompileIntSteps(*e.b, prog, sp + 1)) return false;
+    st.kind = IntStep::Arith;
+  }
+  if (st.kind != IntStep::Arith) st.kind = st.kind == IntStep::Local ? IntStep::ArithLocal : IntStep::ArithConst;
+  st.op = e.op;
+  prog.push_back(st);
+  return true;
+}
 
 template <Op kOp>
 EvalFn ArithLeavesFor(bool localA, bool localB) {
@@ -1135,6 +1331,10 @@ void CompileStmt(Stmt& s, const Proc& p) {
                s.value->kind == EK::Binary && IsArithOp(s.value->op);
   CompileExprP(s.target);
   CompileExprP(s.value);
+  // A Const target takes the general way (which refuses it, but while the
+  // constants are made).
+  if ((s.leafArith || s.intValue) && !s.targetConst && !CompileIntSteps(*s.value, s.intSteps, 0))
+    s.intSteps.clear();
   CompileExprP(s.value2);
   CompileExprP(s.value3);
   for (auto& x : s.exprs) CompileExprP(x);
@@ -1189,10 +1389,12 @@ Variant Engine::Impl::CallProc(const Proc& p, const std::vector<ExprP>& args, Fr
     if (a.kind == EK::Missing) throw NamedFault(450, p.name);
     storage[size_t(i)] = Eval(a, caller);
   }
-  return RunProc(p, storage, refs);
+  Variant r;
+  RunProc(p, storage, refs, r);
+  return r;
 }
 
-Variant Engine::Impl::RunProc(const Proc& p, std::vector<Variant>& storage, std::vector<Variant*>& refs) {
+void Engine::Impl::RunProc(const Proc& p, std::vector<Variant>& storage, std::vector<Variant*>& refs, Variant& out) {
   if (depth >= engine.limits_.maxCallDepth) Raise(28);
   CheckStack();
   struct DepthGuard {
@@ -1213,9 +1415,9 @@ Variant Engine::Impl::RunProc(const Proc& p, std::vector<Variant>& storage, std:
     }
     initConst = false;
   }
-  ExecBlock(p.body, f);
-  if (p.resultSlot >= 0) return std::move(*refs[size_t(p.resultSlot)]);
-  return Variant();
+  ExecBody(p.body, f);
+  if (p.resultSlot >= 0) out = std::move(*refs[size_t(p.resultSlot)]);
+  else out = Variant();
 }
 
 // ---- statements ----
@@ -1314,7 +1516,7 @@ void Engine::Impl::Assign(const Stmt& s, Frame& f) {
 }
 
 // The end of an assignment to a local variable, once its value is in `v`.
-void Engine::Impl::StoreLocal(const Stmt& s, Frame& f, Variant& v) {
+inline void Engine::Impl::StoreLocal(const Stmt& s, Frame& f, Variant& v) {
   const Expr& t = *s.target;
   errPos = t.pos;
   if (v.type == VType::Object) Raise(91);
@@ -1323,7 +1525,7 @@ void Engine::Impl::StoreLocal(const Stmt& s, Frame& f, Variant& v) {
   *f.refs[t.slot] = std::move(v);
 }
 
-void Engine::Impl::EvalAndStoreLocal(const Stmt& s, Frame& f) {
+inline void Engine::Impl::EvalAndStoreLocal(const Stmt& s, Frame& f) {
   // A constant or a variable is copied straight into the target.
   const Expr& e = *s.value;
   const Variant* src = nullptr;
@@ -1350,17 +1552,14 @@ void Engine::Impl::EvalAndStoreLocal(const Stmt& s, Frame& f) {
   StoreLocal(s, f, v);
 }
 
-Flow Engine::Impl::ExecLeafArith(const Stmt& s, Frame& f) {
-  const Expr& e = *s.value;
-  const Variant& a = e.a->kind == EK::Local ? *f.refs[e.a->slot] : e.a->value;
-  const Variant& b = e.b->kind == EK::Local ? *f.refs[e.b->slot] : e.b->value;
-  const bool ints =
-      (a.type == VType::Integer || a.type == VType::Long) && (b.type == VType::Integer || b.type == VType::Long);
+inline Flow Engine::Impl::ExecIntSteps(const Stmt& s, Frame& f) {
   // Nothing here can fail once the step is within the budget.
-  if (ints && !(e.op == Op::Mod && (b.type == VType::Integer ? b.u.i : b.u.l) == 0) &&
-      !(s.targetConst && !initConst) && steps < budget) {
+  IntVal r;
+  if (steps < budget && RunIntSteps(*this, s.intSteps, f, r)) {
     ++steps;
-    IntegerArith(e.op, a, b, *f.refs[s.target->slot]);
+    Variant& d = *f.refs[s.target->slot];
+    if (r.isInt16) d.SetInt(int16_t(r.v));
+    else d.SetLong(r.v);
     errPos = s.target->pos;
     return Flow::Normal;
   }
@@ -1732,8 +1931,12 @@ Engine::CallStatus Engine::Impl::Call(std::string_view name, const std::vector<V
     std::vector<Variant>& storage = sc.vals();
     std::vector<Variant*>& refs = sc.ptrs();
     for (size_t i = 0; i < args.size(); ++i) storage[i] = args[i];
-    Variant r = RunProc(*p, storage, refs);
-    if (result) *result = std::move(r);
+    if (result) {
+      RunProc(*p, storage, refs, *result);
+    } else {
+      Variant r;
+      RunProc(*p, storage, refs, r);
+    }
     return CallStatus::Ok;
   } catch (const Located& l) {
     if (error) *error = MakeError(l, false);

@@ -142,8 +142,9 @@ struct Engine::Impl {
   };
 
   // The variables of running procedures, one level per call depth, kept
-  // between calls: a level's variables are made Empty when a call takes it
-  // (their text buffers stay) and give up their arrays when it ends.
+  // between calls: a level's variables are Empty, each in its own place,
+  // while no call has it; a call that ends makes them so again (their text
+  // buffers stay, their arrays go).
   struct FrameLevel {
     std::vector<Variant> vals;
     std::vector<Variant*> ptrs;
@@ -154,27 +155,25 @@ struct Engine::Impl {
   struct FrameScratch {
     Impl& im;
     FrameLevel* lv;
-    FrameScratch(Impl& i, size_t n) : im(i) {
+    __attribute__((always_inline)) FrameScratch(Impl& i, size_t n) : im(i) {
       if (im.frames.size() <= im.frameTop) im.frames.push_back(std::make_unique<FrameLevel>());
       lv = im.frames[im.frameTop++].get();
       if (lv->vals.size() < n) {
         lv->vals.resize(n);
         lv->ptrs.resize(n);
-      }
-      for (size_t k = 0; k < n; ++k) {
-        Variant& v = lv->vals[k];
-        v.type = VType::Empty;
-        v.u = decltype(v.u){};
-        v.s.clear();
-        lv->ptrs[k] = &v;
+        for (size_t k = 0; k < n; ++k) lv->ptrs[k] = &lv->vals[k];
       }
       lv->used = n;
     }
-    ~FrameScratch() {
+    __attribute__((always_inline)) ~FrameScratch() {
       for (size_t k = 0; k < lv->used; ++k) {
         Variant& v = lv->vals[k];
-        if (v.arr) v.arr.reset();
+        v.type = VType::Empty;
+        v.u = decltype(v.u){};
         if (v.s.capacity() > 256) std::string().swap(v.s);
+        else v.s.clear();
+        if (v.arr) v.arr.reset();
+        lv->ptrs[k] = &v;
       }
       --im.frameTop;
     }
@@ -201,7 +200,7 @@ struct Engine::Impl {
   CallStatus Call(std::string_view name, const std::vector<Variant>& args, Variant* result, ScriptError* error);
 
   // Evaluation.
-  void BeginRun();
+  __attribute__((always_inline)) void BeginRun();
   void Tick() {
     if (++steps > budget) FatalBudget();
   }
@@ -258,7 +257,8 @@ struct Engine::Impl {
   }
   void ResolveName(const detail::Expr& e);
   Variant CallProc(const detail::Proc& p, const std::vector<detail::ExprP>& args, detail::Frame& caller);
-  Variant RunProc(const detail::Proc& p, std::vector<Variant>& storage, std::vector<Variant*>& refs);
+  // Runs p on its variables; its result (Empty for a Sub) is moved into `out`.
+  void RunProc(const detail::Proc& p, std::vector<Variant>& storage, std::vector<Variant*>& refs, Variant& out);
   // A built-in on its evaluated arguments: their count and the work of their
   // texts are checked first.
   void CallBuiltin(const detail::BuiltinInfo& info, detail::BuiltinArgs a, Variant& out) {
@@ -283,8 +283,9 @@ struct Engine::Impl {
   detail::Flow ExecBlock(const detail::Block& b, detail::Frame& f) { return ExecBlockFrom(b, 0, f); }
   // The statements of b from the one at `from` on.
   detail::Flow ExecBlockFrom(const detail::Block& b, size_t from, detail::Frame& f);
-  // ExecBlock written out in a loop's round: without On Error Resume Next
-  // the statements run here, and ExecBlockFrom takes over once it is on.
+  // ExecBlock written out where it runs often (a loop's round, a
+  // procedure's body): without On Error Resume Next the statements run
+  // here, and ExecBlockFrom takes over once it is on.
   __attribute__((always_inline)) detail::Flow ExecBody(const detail::Block& b, detail::Frame& f) {
     for (size_t i = 0, n = b.size(); i < n; ++i) {
       if (f.resumeNext) return ExecBlockFrom(b, i, f);
@@ -297,16 +298,16 @@ struct Engine::Impl {
   detail::Flow ExecAssignLocal(const detail::Stmt& s, detail::Frame& f);
   // A statement without On Error Resume Next.
   __attribute__((always_inline)) detail::Flow ExecOne(const detail::Stmt& s, detail::Frame& f) {
-    if (s.leafArith) return ExecLeafArith(s, f);
+    if (!s.intSteps.empty()) return ExecIntSteps(s, f);
     if (s.kind == detail::SK::Assign && s.target->kind == detail::EK::Local) return ExecAssignLocal(s, f);
     return Exec(s, f);
   }
-  // A leafArith assignment of whole numbers within the budget; any other
-  // case goes to ExecAssignLocal.
-  detail::Flow ExecLeafArith(const detail::Stmt& s, detail::Frame& f);
+  // An assignment with a whole-number program (Stmt::intSteps), run within
+  // the budget; where the program gives up, ExecAssignLocal takes it.
+  __attribute__((always_inline)) detail::Flow ExecIntSteps(const detail::Stmt& s, detail::Frame& f);
   // ExecAssignLocal's ways with a value that is no whole number.
-  [[gnu::noinline]] void StoreLocal(const detail::Stmt& s, detail::Frame& f, Variant& v);
-  [[gnu::noinline]] void EvalAndStoreLocal(const detail::Stmt& s, detail::Frame& f);
+  __attribute__((always_inline)) void StoreLocal(const detail::Stmt& s, detail::Frame& f, Variant& v);
+  __attribute__((always_inline)) void EvalAndStoreLocal(const detail::Stmt& s, detail::Frame& f);
   void Assign(const detail::Stmt& s, detail::Frame& f);
   void DimArray(Variant& target, const std::vector<detail::ExprP>& dims, detail::Frame& f, bool preserve, bool isDim);
   int GlobalSlot(const std::string& lname, bool create);

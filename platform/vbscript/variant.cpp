@@ -529,6 +529,24 @@ std::string ToStrOrEmpty(const Variant& v) {
 
 // ---- dates ----
 
+namespace {
+
+// The day of a date serial within the range and the second of that day, in
+// whole seconds, rounded; a negative serial counts days back with the time
+// still running forward.
+void DayAndSecond(double date, int64_t& day, int64_t& secs) {
+  double days = std::trunc(date);
+  double frac = std::fabs(date - days);
+  secs = int64_t(std::llround(frac * 86400.0));
+  day = int64_t(days);
+  if (secs >= 86400) {
+    secs -= 86400;
+    day += date < 0 ? -1 : 1;
+  }
+}
+
+}  // namespace
+
 DateParts SplitDate(double date) {
   if (!(date >= kMinDate - 1 && date <= kMaxDate + 1)) Raise(6);
   // Year, Month and Day of one date split it one after another: the last
@@ -538,16 +556,8 @@ DateParts SplitDate(double date) {
   uint64_t bits;
   std::memcpy(&bits, &date, sizeof bits);
   if (bits == lastBits) return last;
-  // Whole seconds, rounded; a negative serial counts days back with the time
-  // still running forward.
-  double days = std::trunc(date);
-  double frac = std::fabs(date - days);
-  int64_t secs = int64_t(std::llround(frac * 86400.0));
-  int64_t day = int64_t(days);
-  if (secs >= 86400) {
-    secs -= 86400;
-    day += date < 0 ? -1 : 1;
-  }
+  int64_t day, secs;
+  DayAndSecond(date, day, secs);
   DateParts p{};
   const civil::Date civilDate = civil::CivilFromDays(day - kDays1899To1970);
   p.year = int(civilDate.year);
@@ -562,6 +572,13 @@ DateParts SplitDate(double date) {
   lastBits = bits;
   last = p;
   return p;
+}
+
+int64_t SerialSeconds(double date) {
+  if (!(date >= kMinDate - 1 && date <= kMaxDate + 1)) Raise(6);
+  int64_t day, secs;
+  DayAndSecond(date, day, secs);
+  return day * 86400 + secs;
 }
 
 double DaysFromCivil(int64_t year, int64_t month, int64_t day) {

@@ -214,6 +214,9 @@ struct DateParts {
   int weekday;  // 1 = Sunday
 };
 DateParts SplitDate(double date);
+// The seconds from day 0 to a date (whole seconds, rounded, as SplitDate
+// counts them); 6 when far outside the date range.
+int64_t SerialSeconds(double date);
 // The serial of a date; month and day may run over their ranges (DateSerial).
 double DaysFromCivil(int64_t year, int64_t month, int64_t day);
 double MakeTime(int64_t hour, int64_t minute, int64_t second);  // fraction of a day

@@ -136,6 +136,76 @@ TEST(VbsEngine, ConversionsOfTextPartsInArithmetic) {
   EXPECT_EQ(Describe(r), "Double 2014");  // 1000 + "7" adds as numbers, giving a Double
 }
 
+// Whole-number arithmetic assigned to a local inside loops: the subtypes the
+// operators give when a value changes type or leaves the Integer or Long
+// range on the way, the faults and their places, On Error Resume Next, and
+// the same budget whatever the values are.
+TEST(VbsEngine, WholeNumberArithmeticKeepsItsRulesInLoops) {
+  struct Case {
+    const char* body;  // the statements of F
+    const char* want;
+  };
+  const Case cases[] = {
+      {" For i = 1 To 4\n  s = s + i * 2\n  If i = 2 Then s = s & \"\"\n Next\n F = s", "Double 20"},
+      {" x = 1073741824\n x = x * 2 - 1\n F = x", "Double 2147483647"},
+      {" x = 200\n x = x * x - 40000\n F = x", "Long 0"},
+      {" x = 16384\n For i = 1 To 2\n  x = x * 2 + 0\n Next\n F = x", "Long 65536"},
+      {" x = y * 5 - 1\n F = x", "Integer -1"},
+      {" x = y + y\n F = x", "Integer 0"},
+      {" x = 5\n x = (x - 2) * (x Mod 3)\n F = x", "Integer 6"},
+      {" x = 3\n y = 100 - x * 2 - 7 Mod (x + 1)\n F = y", "Integer 91"},
+      {" v = \"9081726354\"\n x = CInt(Left(v, 2)) + CLng(Right(v, 3)) * 10 - CLng(Mid(v, 8))\n F = x",
+       "Long 3276"},
+      {" v = String(70, \"1\") & \"5\"\n x = CInt(Mid(v, 71, 1)) * 2\n F = x", "Integer 10"},
+      {" v = \"12\"\n For i = 1 To 3\n  x = x + CInt(Mid(v, i, 1))\n Next\n F = x", "error 13"},
+      {" On Error Resume Next\n For i = 1 To 4\n  d = 3 - i\n  s = s + 100 Mod d + 1\n Next\n"
+       " F = s & \" \" & Err.Number",
+       "String 3 11"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vbs_test::RunF(std::string("Function F()\n") + c.body + "\nEnd Function\n"), c.want) << c.body;
+
+  TestHooks hooks;
+  Engine e(&hooks);
+  ASSERT_TRUE(e.AddCode("Function R(d)\n  Dim s\n  s = 7 + 100 Mod d * 2\n  R = s\nEnd Function\n"));
+  struct Fault {
+    Variant d;
+    std::string want;  // the result, or "error <n> col <c>"
+  };
+  const Fault faults[] = {
+      {Variant::Int(3), "Integer 11"},
+      {Variant::Int(20000), "Long 107"},
+      {Variant::Int(0), "error 11 col 15"},  // Mod
+      {Variant::Str("x"), "error 13 col 21"},  // *
+  };
+  for (const Fault& c : faults) {
+    Variant r;
+    ScriptError err;
+    std::string got;
+    if (e.Call("R", {c.d}, &r, &err) == Engine::CallStatus::Ok) got = Describe(r);
+    else got = "error " + std::to_string(err.number) + " col " + std::to_string(err.column);
+    EXPECT_EQ(got, c.want) << Describe(c.d);
+  }
+
+  // The smallest budget that lets the loop finish is the same for whole
+  // numbers and for Doubles.
+  auto leastBudget = [](const char* start) {
+    const std::string text = std::string("Function F()\n s = ") + start +
+                             "\n For i = 1 To 10\n  s = s + i * 2\n  w = 4 - w\n Next\n F = s\nEnd Function\n";
+    for (uint64_t budget = 1; budget < 200; ++budget) {
+      TestHooks h;
+      Engine eng(&h);
+      mx::vbs::EngineLimits limits;
+      limits.stepBudget = budget;
+      eng.SetLimits(limits);
+      if (eng.AddCode(text) && eng.Call("F", {}) == Engine::CallStatus::Ok) return budget;
+    }
+    return uint64_t(0);
+  };
+  EXPECT_NE(leastBudget("0"), 0u);
+  EXPECT_EQ(leastBudget("0"), leastBudget("0.5"));
+}
+
 // The variables of a procedure start Empty on every call, whatever an earlier
 // call at the same depth (or a deeper one) left in them.
 TEST(VbsEngine, LocalsStartEmptyOnEveryCall) {
