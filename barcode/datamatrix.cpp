@@ -5,8 +5,6 @@
 #include "barcode/reedsolomon.h"
 
 #include <algorithm>
-#include <map>
-#include <memory>
 #include <mutex>
 
 namespace barcode {
@@ -37,16 +35,9 @@ bool ThreeFrom(const std::uint8_t* data, int length, int pos, bool high) {
     return true;
 }
 
-// One encoder per error-correction length, made on first use from any thread.
 const ReedSolomonEncoder& DataMatrixReedSolomon(int ecc) {
     static const GaloisField field(8, 0x12D);
-    static std::mutex lock;
-    static std::map<int, std::unique_ptr<ReedSolomonEncoder>> cache;
-    std::lock_guard<std::mutex> hold(lock);
-    auto& slot = cache[ecc];
-    if (!slot)
-        slot = std::make_unique<ReedSolomonEncoder>(field, ecc, 1);
-    return *slot;
+    return SharedReedSolomonEncoder(field, ecc, 1);
 }
 
 }  // namespace

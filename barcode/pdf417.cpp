@@ -340,9 +340,6 @@ const std::vector<int>& Pdf417LevelGenerator(int level) {
     return generators[std::size_t(level)];
 }
 
-}  // namespace
-
-namespace {
 
 // The eight bits of a byte as eight bytes of 0 or 1, the top bit first.
 struct ModuleBytes {

@@ -142,15 +142,9 @@ private:
     bool overflow_ = false;
 };
 
-// The encoder of each error-correction length, made on first use from any
-// thread (symbols are drawn by a print job beside the design view).
 const ReedSolomonEncoder& QrReedSolomon(int ecc) {
     static const GaloisField field(8, 0x11D);
-    static std::array<std::unique_ptr<ReedSolomonEncoder>, 31> cache;
-    static std::array<std::once_flag, 31> made;
-    auto& slot = cache[std::size_t(ecc)];
-    std::call_once(made[std::size_t(ecc)], [&] { slot = std::make_unique<ReedSolomonEncoder>(field, ecc, 0); });
-    return *slot;
+    return SharedReedSolomonEncoder(field, ecc, 0);
 }
 
 // Module matrix of one symbol: function flags and dark modules, row major.
@@ -404,7 +398,7 @@ struct QrLayout {
     struct Place {
         std::uint8_t x, y;
     };
-    Matrix m;
+    int n = 0;  // modules a side
     std::vector<Place> places;
     std::vector<Line<kMaxLineWords>> fixedRow, fixedCol;  // dark function modules
     std::vector<Line<kMaxLineWords>> openRow, openCol;    // modules the mask applies to
@@ -414,8 +408,10 @@ std::unique_ptr<QrLayout> BuildLayout(int version) {
     auto layout = std::make_unique<QrLayout>();
     QrLayout& l = *layout;
     const int n = 4 * version + 17;
-    l.m.init(n);
-    DrawFunctionPatterns(l.m, version);
+    l.n = n;
+    Matrix m;
+    m.init(n);
+    DrawFunctionPatterns(m, version);
     for (int right = n - 1; right >= 1; right -= 2) {
         if (right == 6)
             right = 5;
@@ -424,7 +420,7 @@ std::unique_ptr<QrLayout> BuildLayout(int version) {
             for (int j = 0; j < 2; ++j) {
                 const int x = right - j;
                 const int y = upward ? n - 1 - vert : vert;
-                if (!l.m.isFunc(x, y))
+                if (!m.isFunc(x, y))
                     l.places.push_back({std::uint8_t(x), std::uint8_t(y)});
             }
     }
@@ -436,10 +432,10 @@ std::unique_ptr<QrLayout> BuildLayout(int version) {
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const std::size_t i = std::size_t(y) * count + std::size_t(x);
-            if (!l.m.func[i]) {
+            if (!m.func[i]) {
                 SetBit(l.openRow[std::size_t(y)], x + kLinePad, true);
                 SetBit(l.openCol[std::size_t(x)], y + kLinePad, true);
-            } else if (l.m.dark[i]) {
+            } else if (m.dark[i]) {
                 SetBit(l.fixedRow[std::size_t(y)], x + kLinePad, true);
                 SetBit(l.fixedCol[std::size_t(x)], y + kLinePad, true);
             }
@@ -462,7 +458,7 @@ const QrLayout& LayoutOf(int version) {
 template <int W, bool Hw>
 [[gnu::always_inline]] inline int ChooseMask(const QrLayout& layout, const std::vector<std::uint8_t>& stream,
                                              int level, int penalties[8], std::vector<std::uint8_t>& out) {
-    const int n = layout.m.n;
+    const int n = layout.n;
     const std::size_t count = std::size_t(n);
     std::vector<Line<W>> lines(4 * count, Line<W>{});  // data rows, data columns, symbol rows, symbol columns
     Line<W>* dataRow = lines.data();

@@ -63,4 +63,9 @@ private:
     std::vector<int> genLog_;  // log of the generator's lower coefficients
 };
 
+// The encoder of `eccCount` codewords over `field` (one that lives as long as
+// the program) with the given first root, made on first use from any thread
+// and kept: symbols are drawn by a print job beside the design view.
+const ReedSolomonEncoder& SharedReedSolomonEncoder(const GaloisField& field, int eccCount, int firstRoot);
+
 }  // namespace barcode

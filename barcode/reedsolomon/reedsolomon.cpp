@@ -1,6 +1,10 @@
 #include "barcode/reedsolomon.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
 
 namespace barcode {
 
@@ -89,6 +93,16 @@ void ReedSolomonEncoder::encode(const int* data, int count, int* ecc) const {
 
 void ReedSolomonEncoder::encode(const std::uint8_t* data, int count, std::uint8_t* ecc) const {
     encodeImpl(data, count, ecc);
+}
+
+const ReedSolomonEncoder& SharedReedSolomonEncoder(const GaloisField& field, int eccCount, int firstRoot) {
+    static std::mutex lock;
+    static std::map<std::tuple<const GaloisField*, int, int>, std::unique_ptr<ReedSolomonEncoder>> encoders;
+    const std::lock_guard<std::mutex> hold(lock);
+    auto& slot = encoders[{&field, eccCount, firstRoot}];
+    if (!slot)
+        slot = std::make_unique<ReedSolomonEncoder>(field, eccCount, firstRoot);
+    return *slot;
 }
 
 }  // namespace barcode
