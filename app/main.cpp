@@ -21,6 +21,7 @@
 #include <cstdlib>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -70,7 +71,7 @@ int main(int argc, char** argv)
     // loads on helper threads while the windows are built; after the
     // platform plugin, which the dynamic loader would otherwise open only
     // once they are done.
-    const ImagePluginPreload imagePlugins;
+    const std::jthread imagePlugins = PreloadImagePlugins();
     PreloadCupsLibrary();
     QApplication::setApplicationName(QStringLiteral("mervantix"));
     // No display name: the platform would append it to the main window's

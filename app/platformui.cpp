@@ -136,18 +136,10 @@ void InstallBarcodeHooks()
     barcode::SetTextRenderHook(&RenderText);
 }
 
-ImagePluginPreload::ImagePluginPreload()
-    : m_thread([] {
-          // Asking what the plugins read creates every plugin's instance.
-          QImageReader::supportedImageFormats();
-      })
+std::jthread PreloadImagePlugins()
 {
-}
-
-ImagePluginPreload::~ImagePluginPreload()
-{
-    if (m_thread.joinable())
-        m_thread.join();
+    // Asking what the plugins read creates every plugin's instance.
+    return std::jthread([] { QImageReader::supportedImageFormats(); });
 }
 
 QString ResolvedFamily(const QString& face)

@@ -15,8 +15,8 @@
 #include <QStringList>
 
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 
 class QDialog;
 class QWidget;
@@ -54,17 +54,8 @@ QPixmap BitmapCell(const QImage& strip, int x, int width, int height);
 
 // Loads Qt's image plugins on a helper thread: the first picture the style
 // reads (a toolbar's extension button) opens them all. The thread is joined
-// when the object goes, which must be before the application object.
-class ImagePluginPreload {
-public:
-    ImagePluginPreload();
-    ~ImagePluginPreload();
-    ImagePluginPreload(const ImagePluginPreload&) = delete;
-    ImagePluginPreload& operator=(const ImagePluginPreload&) = delete;
-
-private:
-    std::thread m_thread;
-};
+// when the returned object goes, which must be before the application object.
+std::jthread PreloadImagePlugins();
 
 // The display title and version.
 extern const char* const kAppDisplayTitle;  // "Kestrune"

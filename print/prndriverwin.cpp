@@ -68,7 +68,7 @@ std::string MediaKeyword(int width, int height)
 bool SendPdfDocument(const std::string& queue, const std::string& title, const QByteArray& pdf, int copies,
                      const std::string& media, int& jobId, std::string& why)
 {
-    http_t* http = Cups().httpConnect2(Cups().cupsServer(), Cups().ippPort(), nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1, 30000, nullptr);
+    http_t* http = ConnectToSpooler(30000);
     if (!http) {
         why = Cups().cupsLastErrorString();
         return false;

@@ -8,9 +8,9 @@
 #include "model/labelformat.h"
 #include "platform/numbers.h"
 
-#include <initializer_list>
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 
 namespace Sym = barcode::SymbologyId;
 

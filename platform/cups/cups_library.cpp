@@ -32,15 +32,6 @@ void Load()
     }
 }
 
-struct Preloader {
-    std::thread thread;
-    ~Preloader()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
-};
-
 }  // namespace
 
 const CupsLibrary& Cups()
@@ -51,7 +42,14 @@ const CupsLibrary& Cups()
 
 void PreloadCupsLibrary()
 {
-    static Preloader preloader;
+    static std::jthread preloader;  // joined as the program ends
     static std::once_flag started;
-    std::call_once(started, [] { preloader.thread = std::thread([] { Cups(); }); });
+    std::call_once(started, [] { preloader = std::jthread([] { Cups(); }); });
+}
+
+http_t* ConnectToSpooler(int timeoutMs)
+{
+    const CupsLibrary& cups = Cups();
+    return cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1,
+                             timeoutMs, nullptr);
 }

@@ -29,3 +29,8 @@ const CupsLibrary& Cups();
 // Starts loading libcups on a helper thread, once; the thread is joined when
 // the program ends.
 void PreloadCupsLibrary();
+
+// A connection to the spooler the client library is set to (its server,
+// port and encryption), waiting at most `timeoutMs` for it; null when it
+// cannot be made (cupsLastErrorString says why).
+http_t* ConnectToSpooler(int timeoutMs);

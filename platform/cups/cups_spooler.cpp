@@ -371,8 +371,7 @@ public:
             return nullptr;
         };
         m_errorKind = SpoolerError::Other;
-        http_t* http =
-            Cups().httpConnect2(Cups().cupsServer(), Cups().ippPort(), nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1, 30000, nullptr);
+        http_t* http = ConnectToSpooler(30000);
         if (!http) {
             m_errorKind = SpoolerError::NotAnswering;
             return fail(Cups().cupsLastErrorString());

@@ -115,7 +115,7 @@ std::string QueueProblem(const std::string& reasons, const std::string& message,
 
 bool CupsSpoolerAnswers()
 {
-    http_t* http = Cups().httpConnect2(Cups().cupsServer(), Cups().ippPort(), nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1, 1000, nullptr);
+    http_t* http = ConnectToSpooler(1000);
     if (!http)
         return false;
     Cups().httpClose(http);

@@ -285,8 +285,7 @@ TEST(DesignerSplash, ComesOverTheMainWindowOnceItHasPainted)
             EXPECT_EQ(splash->parentWidget(), app.MainFrame());
             EXPECT_TRUE(splash->isVisible());
             // It still closes itself after its second.
-            QTest::qWaitFor([&] { return splash.isNull(); }, 3000);
-            EXPECT_TRUE(splash.isNull());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 3000));
         }
         CSplashWnd::SetSplashAllowed(false);
         app.ExitInstance();
