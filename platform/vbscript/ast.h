@@ -143,12 +143,10 @@ struct Stmt {
   bool testTop = true;
   bool hasCond = false;
   std::vector<std::pair<ExprP, std::vector<ExprP>>> redims;  // ReDim / Dim a(...)
-  // Set by Compile: an assignment of + - * Mod of two constants or locals to
-  // a local, which whole-number operands compute straight into the target.
-  bool leafArith = false;
   bool targetConst = false;  // set by Compile: the target is a local Const
-  // Set by Compile: an assignment of + - * Mod (not leafArith) to a local,
-  // whose operands are evaluated as whole numbers where they are.
+  // Set by Compile: an assignment to a local of + - * Mod whose operands are
+  // not both constants or locals, which are evaluated as whole numbers where
+  // they are.
   bool intValue = false;
   // Set by Compile for an assignment of + - * Mod to a local over locals,
   // whole-number constants and CInt or CLng of a part of a text: the value

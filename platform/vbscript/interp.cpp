@@ -595,26 +595,25 @@ void EvName(Impl& im, const Expr& e, Frame& f, Variant& out) {
   }
 }
 
-void EvCall(Impl& im, const Expr& e, Frame& f, Variant& out) {
-  if (e.slot < 0) {
-    im.Resolve(e);
-    if (e.cache.kind == kNkBuiltin) {
-      im.CallBuiltinNode(e, f, out);
-      return;
-    }
-  }
+// Whether a call by name (no local array of that name) is of a built-in;
+// any other is evaluated into `out` here.
+__attribute__((always_inline)) inline bool CallsBuiltin(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  im.Resolve(e);
+  if (e.cache.kind == kNkBuiltin) return true;
   out = im.EvalCall(e, f);
+  return false;
+}
+
+void EvCall(Impl& im, const Expr& e, Frame& f, Variant& out) {
+  if (e.slot >= 0) out = im.EvalCall(e, f);
+  else if (CallsBuiltin(im, e, f, out)) im.CallBuiltinNode(e, f, out);
 }
 
 // A call by name with N arguments (no local array of that name): a built-in
 // evaluates its arguments here, in place where it can.
 template <size_t N>
 void EvCallN(Impl& im, const Expr& e, Frame& f, Variant& out) {
-  im.Resolve(e);
-  if (e.cache.kind != kNkBuiltin) {
-    out = im.EvalCall(e, f);
-    return;
-  }
+  if (!CallsBuiltin(im, e, f, out)) return;
   constexpr size_t kRoom = N > 0 ? N : 1;
   CallWithArgs<kRoom>(im, e, f, N, out,
                       [&](const Expr& x, Variant& t) -> const Variant& { return im.ValueOfOther(x, f, t); });
@@ -624,11 +623,7 @@ void EvCallN(Impl& im, const Expr& e, Frame& f, Variant& out) {
 // built-in reads every one in place.
 template <size_t N>
 void EvCallLeaves(Impl& im, const Expr& e, Frame& f, Variant& out) {
-  im.Resolve(e);
-  if (e.cache.kind != kNkBuiltin) {
-    out = im.EvalCall(e, f);
-    return;
-  }
+  if (!CallsBuiltin(im, e, f, out)) return;
   const Variant* ptrs[N];
   for (size_t i = 0; i < N; ++i) ptrs[i] = im.Place(*e.args[i], f);
   im.errPos = e.pos;
@@ -1324,16 +1319,14 @@ bool IsLeaf(const Expr& e) { return e.kind == EK::Local || e.kind == EK::Const; 
 
 void CompileStmt(Stmt& s, const Proc& p) {
   s.targetConst = s.target && s.target->kind == EK::Local && p.readonly[size_t(s.target->slot)];
-  s.leafArith = s.kind == SK::Assign && s.target && s.target->kind == EK::Local && s.value &&
-                s.value->kind == EK::Binary && IsLeaf(*s.value->a) && IsLeaf(*s.value->b) &&
-                (s.value->op == Op::Add || s.value->op == Op::Sub || s.value->op == Op::Mul || s.value->op == Op::Mod);
-  s.intValue = !s.leafArith && s.kind == SK::Assign && s.target && s.target->kind == EK::Local && s.value &&
-               s.value->kind == EK::Binary && IsArithOp(s.value->op);
+  const bool arith = s.kind == SK::Assign && s.target && s.target->kind == EK::Local && s.value &&
+                     s.value->kind == EK::Binary && IsArithOp(s.value->op);
+  s.intValue = arith && !(IsLeaf(*s.value->a) && IsLeaf(*s.value->b));
   CompileExprP(s.target);
   CompileExprP(s.value);
   // A Const target takes the general way (which refuses it, but while the
   // constants are made).
-  if ((s.leafArith || s.intValue) && !s.targetConst && !CompileIntSteps(*s.value, s.intSteps, 0))
+  if (arith && !s.targetConst && !CompileIntSteps(*s.value, s.intSteps, 0))
     s.intSteps.clear();
   CompileExprP(s.value2);
   CompileExprP(s.value3);
@@ -1573,22 +1566,6 @@ Flow Engine::Impl::ExecAssignLocal(const Stmt& s, Frame& f) {
   try {
     Tick();
     const Expr& t = *s.target;
-    if (s.leafArith) {
-      // Whole numbers: nothing can fail but Mod by zero and a constant
-      // target, which take the general way; the operands are read before
-      // the target is written.
-      const Expr& e = *s.value;
-      const Variant& a = e.a->kind == EK::Local ? *f.refs[e.a->slot] : e.a->value;
-      const Variant& b = e.b->kind == EK::Local ? *f.refs[e.b->slot] : e.b->value;
-      const bool ints = (a.type == VType::Integer || a.type == VType::Long) &&
-                        (b.type == VType::Integer || b.type == VType::Long);
-      if (ints && !(e.op == Op::Mod && (b.type == VType::Integer ? b.u.i : b.u.l) == 0) &&
-          !(s.targetConst && !initConst)) {
-        IntegerArith(e.op, a, b, *f.refs[t.slot]);
-        errPos = t.pos;
-        return Flow::Normal;
-      }
-    }
     if (s.intValue) {
       IntVal r;
       std::optional<Variant> spill;
