@@ -306,7 +306,8 @@ DataMatrixLayout MakeLayout(const DataMatrixSize& sz) {
 const DataMatrixLayout& LayoutOf(int sizeIndex) {
     static std::once_flag once[24];
     static DataMatrixLayout layouts[24];
-    std::call_once(once[sizeIndex], [sizeIndex] { layouts[sizeIndex] = MakeLayout(DataMatrixSizes()[std::size_t(sizeIndex)]); });
+    std::call_once(once[sizeIndex],
+                   [sizeIndex] { layouts[sizeIndex] = MakeLayout(DataMatrixSizes()[std::size_t(sizeIndex)]); });
     return layouts[sizeIndex];
 }
 

@@ -456,7 +456,8 @@ std::vector<std::string> FontSetupFiles()
 {
     std::vector<std::string> out;
     FcConfig* config = FcConfigGetCurrent();
-    for (FcStrList* list : {FcConfigGetFontDirs(config), FcConfigGetConfigDirs(config), FcConfigGetConfigFiles(config)}) {
+    for (FcStrList* list :
+         {FcConfigGetFontDirs(config), FcConfigGetConfigDirs(config), FcConfigGetConfigFiles(config)}) {
         if (!list)
             continue;
         while (FcChar8* path = FcStrListNext(list))

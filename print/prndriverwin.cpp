@@ -84,7 +84,8 @@ bool SendPdfDocument(const std::string& queue, const std::string& title, const Q
         Cups().httpClose(http);
         return false;
     }
-    bool ok = Cups().cupsStartDocument(http, queue.c_str(), id, title.c_str(), CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
+    bool ok =
+        Cups().cupsStartDocument(http, queue.c_str(), id, title.c_str(), CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
     constexpr qsizetype kBlock = 64 * 1024;
     for (qsizetype at = 0; ok && at < pdf.size(); at += kBlock) {
         const size_t length = size_t(std::min(kBlock, pdf.size() - at));

@@ -336,7 +336,8 @@ public:
             papers = summary.papers;
         } else {
             p.rawQueue = !p.remote;
-            papers = PapersFromMedia(Keywords(Cups().ippFindAttribute(resp, "media-supported", IPP_TAG_ZERO)), p.mediaDefault);
+            papers = PapersFromMedia(Keywords(Cups().ippFindAttribute(resp, "media-supported", IPP_TAG_ZERO)),
+                                     p.mediaDefault);
         }
         Cups().ippDelete(resp);
         return p;
@@ -383,7 +384,8 @@ public:
             Cups().httpClose(http);
             return fail(text);
         }
-        if (Cups().cupsStartDocument(http, printer.c_str(), id, title.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+        if (Cups().cupsStartDocument(http, printer.c_str(), id, title.c_str(), CUPS_FORMAT_RAW, 1) !=
+            HTTP_STATUS_CONTINUE) {
             std::string text = Cups().cupsLastErrorString();
             m_errorKind = LastCupsErrorKind();
             Cups().httpClose(http);

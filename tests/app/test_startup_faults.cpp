@@ -221,7 +221,8 @@ TEST(DesignerStart, AWindowWithTheToolbarPicturesOfTheCacheLooksAsOneThatDrewThe
         return QImage(file);
     };
     auto cacheFiles = [&] {
-        return QDir(cache + QStringLiteral("/mervantix")).entryInfoList({QStringLiteral("toolbaricons-*")}, QDir::Files);
+        return QDir(cache + QStringLiteral("/mervantix"))
+            .entryInfoList({QStringLiteral("toolbaricons-*")}, QDir::Files);
     };
     const QImage drawn = shot("drawn.png");
     ASSERT_FALSE(drawn.isNull());

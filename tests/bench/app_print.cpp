@@ -192,7 +192,8 @@ struct Bench {
     Run Generator(int quantity)
     {
         const std::string generator = std::string(MX_BENCH_DIR) + "/bench_zpl_generator";
-        return Spawn({"sh", "-c", "'" + generator + "' 100000 " + std::to_string(quantity) + " | lp -s -d " + kQueue + " -o raw"},
+        return Spawn({"sh", "-c",
+                      "'" + generator + "' 100000 " + std::to_string(quantity) + " | lp -s -d " + kQueue + " -o raw"},
                      sink);
     }
 };
