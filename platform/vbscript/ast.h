@@ -117,6 +117,42 @@ struct IntStep {
   const Variant* argConst[3] = {};
 };
 
+// One operation of a whole-number loop (IntLoop) on its registers.
+struct IntLoopOp {
+  enum Kind : uint8_t { Add, Sub, Mul, Mod, Part };
+  Kind kind = Add;
+  uint8_t dst = 0;
+  uint8_t a = 0, b = 0;  // the operands; Part: the place and (with 3 arguments) the length
+  uint8_t nargs = 0;     // Part: the inner call's arguments
+  // Part: the CInt or CLng call, and the text: a local's slot, or -1 with
+  // the constant.
+  const Expr* call = nullptr;
+  int32_t textSlot = -1;
+  const Variant* textConst = nullptr;
+  // The bit of the local register the operation sets (the last of its
+  // statement), else 0.
+  uint32_t setBit = 0;
+  // Part: the built-ins' roles, as the loop found them when it started.
+  mutable uint8_t partRole = 0;
+  mutable bool partToInt = false;
+};
+
+// A For loop with a local counter whose body is only assignments with
+// whole-number programs, as operations on registers that hold whole
+// numbers: first the locals it reads or sets (the counter first), then its
+// constants, then the values between. Run while every value stays an
+// Integer or a Long; where one would not, the locals are written back and
+// the general way goes on from that statement.
+struct IntLoop {
+  std::vector<int32_t> localSlots;
+  std::vector<IntVal> consts;  // the registers after the locals
+  size_t nregs = 0;
+  std::vector<int32_t> textSlots;  // locals read as texts, never set
+  std::vector<IntLoopOp> ops;
+  std::vector<uint32_t> stmtEnd;  // the operations of statement k end at stmtEnd[k]
+  bool hasPart = false;
+};
+
 enum class SK : uint8_t {
   Assign, SetAssign, CallStmt, If, Select, For, ForEach, Do, While, Exit,
   OnErrorResume, OnErrorGoto0, ReDim, Erase, DimArray, ErrClear, ErrRaise, Nop,
@@ -153,6 +189,8 @@ struct Stmt {
   // as a flat program, which gives up (having changed nothing) wherever a
   // value is no Integer or Long, so that the general way takes the statement.
   std::vector<IntStep> intSteps;
+  // Set by Compile for a For loop that can run as one (see IntLoop).
+  std::unique_ptr<IntLoop> intLoop;
 };
 
 struct Proc {

@@ -1248,6 +1248,138 @@ bool CompileIntSteps(const Expr& e, std::vector<IntStep>& prog, size_t sp) {
   return true;
 }
 
+// ---- whole-number loops ----
+
+constexpr size_t kMaxLoopLocals = 32;  // a bit each in the written-back set
+constexpr size_t kMaxLoopRegs = 64;
+
+// Builds an IntLoop: registers of locals are numbered as they are met, the
+// others (constants, values between) apart and after them once all are known.
+class IntLoopBuilder {
+ public:
+  explicit IntLoopBuilder(IntLoop& l) : l_(l) {}
+
+  // The register of a local read or set as a whole number; -1 when it is
+  // read as a text too.
+  int LocalReg(int32_t slot) {
+    for (size_t k = 0; k < l_.localSlots.size(); ++k)
+      if (l_.localSlots[k] == slot) return int(k);
+    for (int32_t t : l_.textSlots)
+      if (t == slot) return -1;
+    l_.localSlots.push_back(slot);
+    return int(l_.localSlots.size() - 1);
+  }
+  // The register holding the value of e, its operations appended; -1 for a
+  // node a whole-number program does not have.
+  int Value(const Expr& e) {
+    switch (e.kind) {
+      case EK::Local: return LocalReg(e.slot);
+      case EK::Const:
+        if (e.value.type == VType::Integer) return Other(IntVal{e.value.u.i, true});
+        if (e.value.type == VType::Long) return Other(IntVal{e.value.u.l, false});
+        return -1;
+      case EK::Paren: return Value(*e.a);
+      case EK::Call: return PartValue(e);
+      case EK::Binary: {
+        if (!IsArithOp(e.op)) return -1;
+        const int a = Value(*e.a), b = a < 0 ? -1 : Value(*e.b);
+        if (b < 0) return -1;
+        IntLoopOp op;
+        op.kind = e.op == Op::Add ? IntLoopOp::Add
+                  : e.op == Op::Sub ? IntLoopOp::Sub
+                  : e.op == Op::Mul ? IntLoopOp::Mul
+                                    : IntLoopOp::Mod;
+        return Push(op, a, b);
+      }
+      default: return -1;
+    }
+  }
+  // Numbers the registers for good; false when there are too many.
+  bool Finish() {
+    const size_t nl = l_.localSlots.size();
+    if (nl > kMaxLoopLocals || nl + others_.size() > kMaxLoopRegs) return false;
+    auto fix = [nl](uint8_t& r) {
+      if (r >= kOther) r = uint8_t(nl + (r - kOther));
+    };
+    for (IntLoopOp& op : l_.ops) {
+      fix(op.dst);
+      fix(op.a);
+      fix(op.b);
+    }
+    l_.consts = others_;
+    l_.nregs = nl + others_.size();
+    return true;
+  }
+
+ private:
+  static constexpr uint8_t kOther = 128;  // above any local register until Finish
+
+  int Other(IntVal v) {
+    if (others_.size() >= kMaxLoopRegs) return -1;
+    others_.push_back(v);
+    return int(kOther + others_.size() - 1);
+  }
+  int Push(IntLoopOp op, int a, int b) {
+    const int dst = Other(IntVal{});
+    if (dst < 0 || a > 255 || b > 255) return -1;
+    op.dst = uint8_t(dst);
+    op.a = uint8_t(a);
+    op.b = uint8_t(b);
+    l_.ops.push_back(op);
+    return dst;
+  }
+  // CInt or CLng of Left, Right or Mid over constants and locals, as the
+  // whole-number programs take it.
+  int PartValue(const Expr& e) {
+    if (e.ifn != &IConvert<2> && e.ifn != &IConvert<3>) return -1;
+    const Expr& inner = *e.args[0];
+    IntLoopOp op;
+    op.kind = IntLoopOp::Part;
+    op.call = &e;
+    op.nargs = uint8_t(inner.args.size());
+    const Expr& text = *inner.args[0];
+    if (text.kind == EK::Local) {
+      for (int32_t s : l_.localSlots)
+        if (s == text.slot) return -1;
+      l_.textSlots.push_back(text.slot);
+      op.textSlot = text.slot;
+    } else {
+      op.textConst = &text.value;
+    }
+    const int a = Value(*inner.args[1]);
+    const int b = a < 0 ? -1 : op.nargs == 3 ? Value(*inner.args[2]) : a;
+    if (b < 0) return -1;
+    l_.hasPart = true;
+    return Push(op, a, b);
+  }
+
+  IntLoop& l_;
+  std::vector<IntVal> others_;
+};
+
+// The For loop s as an IntLoop, or null where it cannot be one: its
+// counter is a local and its body (compiled) only whole-number assignments.
+std::unique_ptr<IntLoop> CompileIntLoop(const Stmt& s) {
+  if (s.kind != SK::For || s.targetConst || s.target->kind != EK::Local || s.body.empty()) return nullptr;
+  for (const StmtP& b : s.body)
+    if (b->intSteps.empty()) return nullptr;
+  auto l = std::make_unique<IntLoop>();
+  IntLoopBuilder build(*l);
+  build.LocalReg(s.target->slot);  // register 0
+  for (const StmtP& b : s.body) {
+    const int v = build.Value(*b->value);
+    const int t = v < 0 ? -1 : build.LocalReg(b->target->slot);
+    if (t < 0 || l->ops.empty()) return nullptr;
+    // The value's last operation sets the target itself (only once it has
+    // succeeded, so a statement given up changes nothing).
+    l->ops.back().dst = uint8_t(t);
+    l->ops.back().setBit = t < int(kMaxLoopLocals) ? uint32_t(1) << t : 0;
+    l->stmtEnd.push_back(uint32_t(l->ops.size()));
+  }
+  if (!build.Finish()) return nullptr;
+  return l;
+}
+
 template <Op kOp>
 EvalFn ArithLeavesFor(bool localA, bool localB) {
   if (localA) return localB ? &EvArithLeaves<kOp, true, true> : &EvArithLeaves<kOp, true, false>;
@@ -1345,6 +1477,7 @@ void CompileStmt(Stmt& s, const Proc& p) {
     CompileExprP(rd.first);
     for (auto& x : rd.second) CompileExprP(x);
   }
+  s.intLoop = CompileIntLoop(s);
 }
 
 void CompileBlock(Block& b, const Proc& p) {
@@ -1545,6 +1678,163 @@ inline void Engine::Impl::EvalAndStoreLocal(const Stmt& s, Frame& f) {
   StoreLocal(s, f, v);
 }
 
+namespace {
+
+// What RunIntLoop leaves to the general way of a For loop.
+constexpr size_t kLoopNotTaken = SIZE_MAX;      // everything, from the start
+constexpr size_t kLoopDone = SIZE_MAX - 1;      // nothing: the loop has ended
+constexpr size_t kLoopRoundTop = SIZE_MAX - 2;  // the rounds from the next one's start
+// Any other number k: the statements of the body from k on, then the
+// counter's step and the rounds after it.
+
+// A Part operation: the number CInt or CLng reads from the part of the text,
+// as PartValue finds it; false where that gives up.
+__attribute__((always_inline)) inline bool LoopPart(const IntLoopOp& op, const IntVal* reg, Frame& f,
+                                                    IntVal& r) {
+  const Variant& t = op.textSlot >= 0 ? *f.refs[op.textSlot] : *op.textConst;
+  if (t.type != VType::String || t.s.size() >= 64) return false;
+  const BuiltinRole role = BuiltinRole(op.partRole);
+  const bool toInt = op.partToInt;
+  const int32_t x = reg[op.a].v;
+  const size_t size = t.s.size();
+  std::string_view part;
+  if (role == BuiltinRole::Left || role == BuiltinRole::Right) {
+    if (x < 0) return false;
+    const size_t k = std::min(size_t(x), size);
+    part = std::string_view(t.s.data() + (role == BuiltinRole::Left ? 0 : size - k), k);
+  } else {
+    if (x < 1) return false;
+    size_t end = size;
+    if (op.nargs == 3) {
+      const int32_t len = reg[op.b].v;
+      if (len < 0) return false;
+      end = std::min(size_t(x) - 1 + std::min(size_t(len), size), size);
+    }
+    const size_t b = std::min(size_t(x) - 1, size);
+    if (end <= b) return false;
+    part = std::string_view(t.s.data() + b, end - b);
+  }
+  if (part.empty() || part.size() > (toInt ? 4u : 9u)) return false;
+  int32_t num = 0;
+  for (const char c : part) {
+    if (c < '0' || c > '9') return false;
+    num = num * 10 + (c - '0');
+  }
+  r = IntVal{num, toInt};
+  return true;
+}
+
+__attribute__((always_inline)) inline bool LoopOp(const IntLoopOp& op, IntVal* reg, Frame& f) {
+  IntVal r;
+  const IntVal x = reg[op.a], y = reg[op.b];
+  switch (op.kind) {
+    case IntLoopOp::Add:
+      if (!WholeResult(x, y, int64_t(x.v) + y.v, r)) return false;
+      break;
+    case IntLoopOp::Sub:
+      if (!WholeResult(x, y, int64_t(x.v) - y.v, r)) return false;
+      break;
+    case IntLoopOp::Mul:
+      if (!WholeResult(x, y, int64_t(x.v) * y.v, r)) return false;
+      break;
+    case IntLoopOp::Mod:
+      if (y.v == 0 || !WholeResult(x, y, int64_t(x.v) % y.v, r)) return false;
+      break;
+    case IntLoopOp::Part:
+      if (!LoopPart(op, reg, f, r)) return false;
+      break;
+    default: __builtin_unreachable();
+  }
+  reg[op.dst] = r;
+  return true;
+}
+
+// The locals of the registers in `dirty` written back.
+void WriteBackLoop(const IntLoop& l, const IntVal* reg, uint32_t dirty, Frame& f) {
+  for (size_t k = 0; dirty; ++k, dirty >>= 1) {
+    if (!(dirty & 1)) continue;
+    Variant& d = *f.refs[l.localSlots[k]];
+    if (reg[k].isInt16) d.SetInt(int16_t(reg[k].v));
+    else d.SetLong(reg[k].v);
+  }
+}
+
+// Runs the For loop s as its IntLoop from the counter's first value on, as
+// the general way would, while every value stays a whole number; returns
+// what is left to the general way (kLoop...), the locals written back.
+[[gnu::noinline]] size_t RunIntLoop(Impl& im, const Stmt& s, Frame& f, IntVal from, int32_t to, IntVal step) {
+  const IntLoop& l = *s.intLoop;
+  if (l.hasPart) {
+    if (im.anyLeadByte) return kLoopNotTaken;
+    for (const IntLoopOp& op : l.ops) {
+      if (op.kind != IntLoopOp::Part) continue;
+      const Expr& e = *op.call;
+      if (e.fusedGen != im.gen) return kLoopNotTaken;
+      op.partRole = uint8_t(e.args[0]->cache.builtin->role);
+      op.partToInt = e.cache.builtin->role == BuiltinRole::CInt;
+    }
+  }
+  union Regs {
+    Regs() {}
+    IntVal v[kMaxLoopRegs];
+  } room;
+  IntVal* reg = room.v;
+  const size_t nl = l.localSlots.size();
+  // Each local as the programs read it (Empty as the Integer 0), each in
+  // a place of its own (parameters by reference may share one).
+  const Variant* places[kMaxLoopLocals * 2];
+  size_t np = 0;
+  for (size_t k = 0; k < nl; ++k) {
+    const Variant* v = f.refs[l.localSlots[k]];
+    if (k > 0 && !StepOperand(*v, reg[k])) return kLoopNotTaken;
+    places[np++] = v;
+  }
+  for (int32_t t : l.textSlots) places[np++] = f.refs[t];
+  for (size_t i = 1; i < np; ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (places[i] == places[j]) return kLoopNotTaken;
+  std::copy(l.consts.begin(), l.consts.end(), reg + nl);
+  reg[0] = from;
+  uint32_t dirty = 1;  // the counter
+  const size_t n = l.stmtEnd.size();
+  for (;;) {
+    if (im.steps >= im.budget) break;  // the round's count is the general way's to refuse
+    ++im.steps;
+    if (step.v >= 0 ? reg[0].v > to : reg[0].v < to) {
+      WriteBackLoop(l, reg, dirty, f);
+      im.errPos = s.pos;
+      return kLoopDone;
+    }
+    if (im.budget - im.steps < n) {
+      WriteBackLoop(l, reg, dirty, f);
+      return 0;
+    }
+    for (const IntLoopOp* op = l.ops.data(), *end = op + l.ops.size(); op != end; ++op) {
+      if (!LoopOp(*op, reg, f)) {
+        // Statements before this one's have run.
+        const size_t k = size_t(std::upper_bound(l.stmtEnd.begin(), l.stmtEnd.end(), uint32_t(op - l.ops.data())) -
+                                l.stmtEnd.begin());
+        im.steps += k;
+        WriteBackLoop(l, reg, dirty, f);
+        return k;
+      }
+      dirty |= op->setBit;
+    }
+    im.steps += n;
+    IntVal next;
+    if (!WholeResult(reg[0], step, int64_t(reg[0].v) + step.v, next)) {
+      WriteBackLoop(l, reg, dirty, f);
+      return n;
+    }
+    reg[0] = next;
+    dirty |= 1;
+  }
+  WriteBackLoop(l, reg, dirty, f);
+  return kLoopRoundTop;
+}
+
+}  // namespace
+
 inline Flow Engine::Impl::ExecIntSteps(const Stmt& s, Frame& f) {
   // Nothing here can fail once the step is within the budget.
   IntVal r;
@@ -1667,18 +1957,35 @@ Flow Engine::Impl::Exec(const Stmt& s, Frame& f) {
         double toD = ToDouble(to), stepD = ToDouble(step);
         ToDouble(from);
         Variant* var = Ref(*s.target, f, true);
-        *var = from;
+        // A loop over whole numbers runs as one while it can; the general
+        // way below takes it over where it stops.
+        size_t resume = kLoopNotTaken;
+        IntVal fromI, toI, stepI;
+        if (s.intLoop && AsIntVal(from, fromI) && AsIntVal(to, toI) && AsIntVal(step, stepI)) {
+          resume = RunIntLoop(*this, s, f, fromI, toI.v, stepI);
+          if (resume == kLoopDone) return Flow::Normal;
+        }
+        if (resume == kLoopNotTaken) {
+          *var = from;
+          resume = kLoopRoundTop;
+        }
         // A local counter stays where it is; a global one is looked up
         // again each round (the body may make it another variable).
         const bool local = s.target->kind == EK::Local;
         for (;;) {
-          Tick();
-          errPos = s.pos;
-          double cur = var->type == VType::Integer ? double(var->u.i)
-                       : var->type == VType::Long  ? double(var->u.l)
-                                                   : ToDouble(*var);
-          if (stepD >= 0 ? cur > toD : cur < toD) break;
-          Flow r = ExecBody(s.body, f);
+          Flow r;
+          if (resume == kLoopRoundTop) {
+            Tick();
+            errPos = s.pos;
+            double cur = var->type == VType::Integer ? double(var->u.i)
+                         : var->type == VType::Long  ? double(var->u.l)
+                                                     : ToDouble(*var);
+            if (stepD >= 0 ? cur > toD : cur < toD) break;
+            r = ExecBody(s.body, f);
+          } else {
+            r = ExecBlockFrom(s.body, resume, f);
+            resume = kLoopRoundTop;
+          }
           if (r == Flow::ExitFor) break;
           if (r != Flow::Normal) return r;
           errPos = s.pos;

@@ -206,6 +206,57 @@ TEST(VbsEngine, WholeNumberArithmeticKeepsItsRulesInLoops) {
   EXPECT_EQ(leastBudget("0"), leastBudget("0.5"));
 }
 
+// Loops of whole-number assignments give what the operators give one
+// statement at a time, on every call (the first call of a procedure finds
+// its built-ins, the later ones reuse them), including where a value stops
+// being a whole number, a conversion fails or two parameters are one
+// variable.
+TEST(VbsEngine, WholeNumberLoopsKeepTheRulesOfEachStatement) {
+  struct Case {
+    const char* body;  // the statements of F
+    const char* want;
+  };
+  const Case cases[] = {
+      {" For i = 1 To 300\n  s = s + 200\n Next\n F = TypeName(s) & \" \" & s", "String Long 60000"},
+      {" x = 2147483000\n For i = 1 To 3\n  x = x + 1000\n Next\n F = x", "Double 2147486000"},
+      {" For i = 5 To 1\n  s = s + 1\n Next\n F = IsEmpty(s) & \" \" & i", "String True 5"},
+      {" For i = 1 To 10 Step 3\n  n = n + i\n Next\n F = n & \" \" & i", "String 22 13"},
+      {" For i = 32766 To 32767\n  n = n + 1\n Next\n F = TypeName(i) & \" \" & i", "String Long 32768"},
+      {" For i = 2147483646 To 2147483647\n  n = n + 1\n Next\n F = TypeName(i) & \" \" & n",
+       "String Double 2"},
+      {" For i = 1 To 3\n  i = i + 1\n  n = n + 1\n Next\n F = n & \" \" & i", "String 2 5"},
+      {" For i = CLng(1) To 3\n  n = n + i\n Next\n F = TypeName(n) & TypeName(i)", "String LongLong"},
+      {" w = 3\n For i = 1 To 4\n  w = 4 - w\n  t = t + w\n Next\n F = t", "Integer 8"},
+      // The check digit of a GTIN-12: weights 3 and 1 from the right.
+      {" v = \"62910415002\"\n w = 3\n For i = Len(v) To 1 Step -1\n  sum = sum + CInt(Mid(v, i, 1)) * w\n"
+       "  w = 4 - w\n Next\n F = (10 - sum Mod 10) Mod 10",
+       "Integer 4"},
+      {" v = \"9081\"\n For i = 1 To 4\n  n = n * 10 + CLng(Left(v, i)) Mod 7 + CInt(Right(v, 1))\n Next\n F = n",
+       "Long 3763"},
+      {" v = \"12a4\"\n On Error Resume Next\n For i = 1 To 4\n  sum = sum + CInt(Mid(v, i, 1))\n Next\n"
+       " F = sum & \" \" & Err.Number",
+       "String 7 13"},
+      {" v = \"12a4\"\n For i = 1 To 4\n  sum = sum + CInt(Mid(v, i, 1))\n Next\n F = sum", "error 13"},
+      {" v = \"99999\"\n For i = 1 To 3\n  sum = sum + CLng(Mid(v, 1, 5)) * 30000\n Next\n F = sum",
+       "Double 8999910000"},
+  };
+  for (const Case& c : cases) {
+    TestHooks hooks;
+    Engine e(&hooks);
+    ASSERT_TRUE(e.AddCode(std::string("Function F()\n") + c.body + "\nEnd Function\n")) << c.body;
+    for (int call = 0; call < 2; ++call) EXPECT_EQ(CallText(e, "F"), c.want) << c.body << " (call " << call << ")";
+  }
+
+  // Parameters by reference that are one variable change it one statement
+  // after another.
+  TestHooks hooks;
+  Engine e(&hooks);
+  ASSERT_TRUE(e.AddCode(
+      "Sub G(x, y)\n For i = 1 To 3\n  x = x + 1\n  y = y * 2\n Next\nEnd Sub\n"
+      "Function F()\n a = 1\n G a, a\n b = 1\n c = 1\n G b, c\n F = a & \" \" & b & \" \" & c\nEnd Function\n"));
+  EXPECT_EQ(CallText(e, "F"), "String 22 4 8");
+}
+
 // The variables of a procedure start Empty on every call, whatever an earlier
 // call at the same depth (or a deeper one) left in them.
 TEST(VbsEngine, LocalsStartEmptyOnEveryCall) {
