@@ -129,12 +129,11 @@ struct IntLoopOp {
   const Expr* call = nullptr;
   int32_t textSlot = -1;
   const Variant* textConst = nullptr;
-  // The bit of the local register the operation sets (the last of its
-  // statement), else 0.
-  uint32_t setBit = 0;
-  // Part: the built-ins' roles, as the loop found them when it started.
+  // Part, as the loop found them when it started: the built-ins' roles and
+  // the text (which nothing in the loop changes).
   mutable uint8_t partRole = 0;
   mutable bool partToInt = false;
+  mutable const Variant* partText = nullptr;
 };
 
 // A For loop with a local counter whose body is only assignments with
@@ -150,6 +149,9 @@ struct IntLoop {
   std::vector<int32_t> textSlots;  // locals read as texts, never set
   std::vector<IntLoopOp> ops;
   std::vector<uint32_t> stmtEnd;  // the operations of statement k end at stmtEnd[k]
+  // The local registers the statements before statement k set, as bits
+  // (n + 1 of them: the last for the whole body).
+  std::vector<uint32_t> setBefore;
   bool hasPart = false;
 };
 

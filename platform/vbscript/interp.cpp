@@ -1297,7 +1297,8 @@ class IntLoopBuilder {
   // Numbers the registers for good; false when there are too many.
   bool Finish() {
     const size_t nl = l_.localSlots.size();
-    if (nl > kMaxLoopLocals || nl + others_.size() > kMaxLoopRegs) return false;
+    if (nl > kMaxLoopLocals || l_.textSlots.size() > kMaxLoopLocals || nl + others_.size() > kMaxLoopRegs)
+      return false;
     auto fix = [nl](uint8_t& r) {
       if (r >= kOther) r = uint8_t(nl + (r - kOther));
     };
@@ -1341,7 +1342,8 @@ class IntLoopBuilder {
     if (text.kind == EK::Local) {
       for (int32_t s : l_.localSlots)
         if (s == text.slot) return -1;
-      l_.textSlots.push_back(text.slot);
+      if (std::find(l_.textSlots.begin(), l_.textSlots.end(), text.slot) == l_.textSlots.end())
+        l_.textSlots.push_back(text.slot);
       op.textSlot = text.slot;
     } else {
       op.textConst = &text.value;
@@ -1366,6 +1368,7 @@ std::unique_ptr<IntLoop> CompileIntLoop(const Stmt& s) {
   auto l = std::make_unique<IntLoop>();
   IntLoopBuilder build(*l);
   build.LocalReg(s.target->slot);  // register 0
+  l->setBefore.push_back(1);        // the counter, set before the body
   for (const StmtP& b : s.body) {
     const int v = build.Value(*b->value);
     const int t = v < 0 ? -1 : build.LocalReg(b->target->slot);
@@ -1373,8 +1376,8 @@ std::unique_ptr<IntLoop> CompileIntLoop(const Stmt& s) {
     // The value's last operation sets the target itself (only once it has
     // succeeded, so a statement given up changes nothing).
     l->ops.back().dst = uint8_t(t);
-    l->ops.back().setBit = t < int(kMaxLoopLocals) ? uint32_t(1) << t : 0;
     l->stmtEnd.push_back(uint32_t(l->ops.size()));
+    l->setBefore.push_back(l->setBefore.back() | (t < int(kMaxLoopLocals) ? uint32_t(1) << t : 0));
   }
   if (!build.Finish()) return nullptr;
   return l;
@@ -1691,8 +1694,7 @@ constexpr size_t kLoopRoundTop = SIZE_MAX - 2;  // the rounds from the next one'
 // as PartValue finds it; false where that gives up.
 __attribute__((always_inline)) inline bool LoopPart(const IntLoopOp& op, const IntVal* reg, Frame& f,
                                                     IntVal& r) {
-  const Variant& t = op.textSlot >= 0 ? *f.refs[op.textSlot] : *op.textConst;
-  if (t.type != VType::String || t.s.size() >= 64) return false;
+  const Variant& t = *op.partText;
   const BuiltinRole role = BuiltinRole(op.partRole);
   const bool toInt = op.partToInt;
   const int32_t x = reg[op.a].v;
@@ -1759,9 +1761,59 @@ void WriteBackLoop(const IntLoop& l, const IntVal* reg, uint32_t dirty, Frame& f
   }
 }
 
+// The rounds of an IntLoop from the one its registers are at, counting up
+// (kUp) or down; the locals written back.
+template <bool kUp>
+size_t IntLoopRounds(Impl& im, const Stmt& s, Frame& f, IntVal* reg, int32_t to, IntVal step) {
+  const IntLoop& l = *s.intLoop;
+  const size_t n = l.stmtEnd.size();
+  const IntLoopOp* const ops = l.ops.data();
+  const IntLoopOp* const opsEnd = ops + l.ops.size();
+  const uint32_t setByBody = l.setBefore[n];
+  // A round counts a step for itself and one for each statement; one
+  // there is no room for is the general way's to count and refuse.
+  const uint64_t roundsInBudget = (im.budget - im.steps) / (n + 1);
+  uint64_t rounds = 0;  // the rounds that have run in full
+  uint64_t extra = 0;   // the steps of the one that has not
+  uint32_t dirty = 1;   // the counter
+  size_t left;
+  for (;;) {
+    if (rounds == roundsInBudget) {
+      left = kLoopRoundTop;
+      break;
+    }
+    if (kUp ? reg[0].v > to : reg[0].v < to) {
+      extra = 1;
+      left = kLoopDone;
+      break;
+    }
+    const IntLoopOp* op = ops;
+    while (op != opsEnd && LoopOp(*op, reg, f)) ++op;
+    if (op != opsEnd) {
+      // The statements before this operation's have run.
+      left = size_t(std::upper_bound(l.stmtEnd.begin(), l.stmtEnd.end(), uint32_t(op - ops)) - l.stmtEnd.begin());
+      extra = 1 + left;
+      dirty |= l.setBefore[left];
+      break;
+    }
+    ++rounds;
+    dirty = setByBody;
+    IntVal next;
+    if (!WholeResult(reg[0], step, int64_t(reg[0].v) + step.v, next)) {
+      left = n;
+      break;
+    }
+    reg[0] = next;
+  }
+  im.steps += rounds * (n + 1) + extra;
+  WriteBackLoop(l, reg, dirty, f);
+  if (left == kLoopDone) im.errPos = s.pos;
+  return left;
+}
+
 // Runs the For loop s as its IntLoop from the counter's first value on, as
 // the general way would, while every value stays a whole number; returns
-// what is left to the general way (kLoop...), the locals written back.
+// what is left to the general way (kLoop...).
 [[gnu::noinline]] size_t RunIntLoop(Impl& im, const Stmt& s, Frame& f, IntVal from, int32_t to, IntVal step) {
   const IntLoop& l = *s.intLoop;
   if (l.hasPart) {
@@ -1770,8 +1822,13 @@ void WriteBackLoop(const IntLoop& l, const IntVal* reg, uint32_t dirty, Frame& f
       if (op.kind != IntLoopOp::Part) continue;
       const Expr& e = *op.call;
       if (e.fusedGen != im.gen) return kLoopNotTaken;
+      // A text that is none, or long enough to count as work, is the
+      // general way's.
+      const Variant* text = op.textSlot >= 0 ? f.refs[op.textSlot] : op.textConst;
+      if (text->type != VType::String || text->s.size() >= 64) return kLoopNotTaken;
       op.partRole = uint8_t(e.args[0]->cache.builtin->role);
       op.partToInt = e.cache.builtin->role == BuiltinRole::CInt;
+      op.partText = text;
     }
   }
   union Regs {
@@ -1795,42 +1852,7 @@ void WriteBackLoop(const IntLoop& l, const IntVal* reg, uint32_t dirty, Frame& f
       if (places[i] == places[j]) return kLoopNotTaken;
   std::copy(l.consts.begin(), l.consts.end(), reg + nl);
   reg[0] = from;
-  uint32_t dirty = 1;  // the counter
-  const size_t n = l.stmtEnd.size();
-  for (;;) {
-    if (im.steps >= im.budget) break;  // the round's count is the general way's to refuse
-    ++im.steps;
-    if (step.v >= 0 ? reg[0].v > to : reg[0].v < to) {
-      WriteBackLoop(l, reg, dirty, f);
-      im.errPos = s.pos;
-      return kLoopDone;
-    }
-    if (im.budget - im.steps < n) {
-      WriteBackLoop(l, reg, dirty, f);
-      return 0;
-    }
-    for (const IntLoopOp* op = l.ops.data(), *end = op + l.ops.size(); op != end; ++op) {
-      if (!LoopOp(*op, reg, f)) {
-        // Statements before this one's have run.
-        const size_t k = size_t(std::upper_bound(l.stmtEnd.begin(), l.stmtEnd.end(), uint32_t(op - l.ops.data())) -
-                                l.stmtEnd.begin());
-        im.steps += k;
-        WriteBackLoop(l, reg, dirty, f);
-        return k;
-      }
-      dirty |= op->setBit;
-    }
-    im.steps += n;
-    IntVal next;
-    if (!WholeResult(reg[0], step, int64_t(reg[0].v) + step.v, next)) {
-      WriteBackLoop(l, reg, dirty, f);
-      return n;
-    }
-    reg[0] = next;
-    dirty |= 1;
-  }
-  WriteBackLoop(l, reg, dirty, f);
-  return kLoopRoundTop;
+  return step.v >= 0 ? IntLoopRounds<true>(im, s, f, reg, to, step) : IntLoopRounds<false>(im, s, f, reg, to, step);
 }
 
 }  // namespace
