@@ -193,6 +193,9 @@ struct Stmt {
   std::vector<IntStep> intSteps;
   // Set by Compile for a For loop that can run as one (see IntLoop).
   std::unique_ptr<IntLoop> intLoop;
+  // Set by Compile for an assignment `g = g + c` or `g = g - c` of a name
+  // and a whole-number constant (a counter kept in a global).
+  bool globalStep = false;
 };
 
 struct Proc {

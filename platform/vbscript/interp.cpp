@@ -1481,6 +1481,11 @@ void CompileStmt(Stmt& s, const Proc& p) {
     for (auto& x : rd.second) CompileExprP(x);
   }
   s.intLoop = CompileIntLoop(s);
+  s.globalStep = s.kind == SK::Assign && s.target && s.target->kind == EK::Name && s.value &&
+                 s.value->kind == EK::Binary && (s.value->op == Op::Add || s.value->op == Op::Sub) &&
+                 s.value->a->kind == EK::Name && s.value->a->name == s.target->name &&
+                 s.value->b->kind == EK::Const &&
+                 (s.value->b->value.type == VType::Integer || s.value->b->value.type == VType::Long);
 }
 
 void CompileBlock(Block& b, const Proc& p) {
@@ -1608,8 +1613,35 @@ void Engine::Impl::DimArray(Variant& target, const std::vector<ExprP>& dims, Fra
   target.arr = std::move(a);
 }
 
+namespace {
+
+// `g = g + c` or `g = g - c` where g is a global that holds a whole number
+// and so does the result: the global changed in place; false, having changed
+// nothing, for every other case (which the general way takes).
+bool GlobalStep(Impl& im, const Stmt& s) {
+  const Expr& t = *s.target;
+  const Expr& a = *s.value->a;
+  im.Resolve(t);
+  im.Resolve(a);
+  if (t.cache.kind != kNkGlobal || a.cache.kind != kNkGlobal || t.cache.global != a.cache.global ||
+      (im.globals[size_t(t.cache.index)].readonly && !im.initConst))
+    return false;
+  Variant& g = *t.cache.global;
+  IntVal x, y, r;
+  if (!AsIntVal(g, x) || !AsIntVal(s.value->b->value, y)) return false;
+  const int64_t z = s.value->op == Op::Add ? int64_t(x.v) + y.v : int64_t(x.v) - y.v;
+  if (!WholeResult(x, y, z, r)) return false;
+  im.errPos = t.pos;
+  if (r.isInt16) g.SetInt(int16_t(r.v));
+  else g.SetLong(r.v);
+  return true;
+}
+
+}  // namespace
+
 void Engine::Impl::Assign(const Stmt& s, Frame& f) {
   const Expr& t = *s.target;
+  if (s.globalStep && GlobalStep(*this, s)) return;
   if (t.kind == EK::ErrProp) {
     Variant v = Eval(*s.value, f);
     errPos = t.pos;

@@ -281,6 +281,41 @@ TEST(VbsEngine, GlobalsAreDataNotSource) {
   EXPECT_EQ(CallText(e, "OnGetData"), "String " + tricky + "|" + std::to_string(tricky.size()));
 }
 
+// A counter kept in a global (set by the host, or made by the script) goes
+// from Integer to Long to Double as the operators make it, and a constant,
+// a procedure or an undeclared name keeps its own rules.
+TEST(VbsEngine, CountersInGlobalsKeepTheirRules) {
+  struct Case {
+    Variant start;  // Empty: the host sets nothing
+    const char* text;
+    std::string want;  // F's result on its second call
+  };
+  const Case cases[] = {
+      {Variant::Int(32766), "Function F()\n G = G + 1\n F = TypeName(G) & \" \" & G\nEnd Function\n",
+       "String Long 32768"},
+      {Variant::Long(2147483646), "Function F()\n G = G + 1\n F = TypeName(G) & \" \" & G\nEnd Function\n",
+       "String Double 2147483648"},
+      {Variant::Int(5), "Function F()\n G = G - 2\n F = TypeName(G) & \" \" & G\nEnd Function\n", "String Integer 1"},
+      {Variant::Str("5"), "Function F()\n G = G + 1\n F = TypeName(G) & \" \" & G\nEnd Function\n",
+       "String Double 7"},
+      {Variant(), "Dim G\nFunction F()\n G = G + 1\n F = TypeName(G) & \" \" & G\nEnd Function\n",
+       "String Integer 2"},
+      // Not a global: a local of F, Empty on every call.
+      {Variant(), "Function F()\n G = G + 1\n F = TypeName(G) & \" \" & G\nEnd Function\n", "String Integer 1"},
+      {Variant(), "Const G = 5\nFunction F()\n G = G + 1\n F = G\nEnd Function\n", "error 501"},
+      {Variant(), "Option Explicit\nFunction F()\n G = G + 1\n F = G\nEnd Function\n", "error 500"},
+      {Variant(), "Function G()\n G = 1\nEnd Function\nFunction F()\n G = G + 1\n F = 0\nEnd Function\n", "error 501"},
+  };
+  for (const Case& c : cases) {
+    TestHooks hooks;
+    Engine e(&hooks);
+    if (c.start.type != mx::vbs::VType::Empty) e.SetGlobal("G", c.start);
+    ASSERT_TRUE(e.AddCode(c.text)) << c.text;
+    CallText(e, "F");
+    EXPECT_EQ(CallText(e, "F"), c.want) << c.text;
+  }
+}
+
 TEST(VbsEngine, EventWithIntegerArgumentSetsTotalLabels) {
   TestHooks hooks;
   Engine e(&hooks);
