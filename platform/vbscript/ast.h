@@ -95,6 +95,11 @@ struct Expr {
   // The engine's gen at which this node and its first argument were last
   // found to be the built-ins a whole-number evaluator treats on its own.
   mutable uint64_t fusedGen = 0;
+  // A call of a pure built-in on constants (constArgs, set by Compile):
+  // its short result, valid while the engine's gen is foldGen.
+  bool constArgs = false;
+  mutable uint64_t foldGen = 0;
+  mutable Variant folded;
   std::vector<ExprP> args;
   ExprP a, b;
 };

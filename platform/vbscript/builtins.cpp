@@ -123,6 +123,13 @@ const std::unordered_map<std::string, BuiltinInfo>& Builtins() {
         case bMid: info.role = BuiltinRole::Mid; break;
         default: break;
       }
+      switch (info.id) {
+        case bLeft: case bRight: case bMid: case bLen: case bTrim: case bLTrim: case bRTrim: case bUCase:
+        case bLCase: case bString: case bSpace: case bStrReverse: case bChr: case bAsc:
+          info.pure = true;
+          break;
+        default: break;
+      }
     }
     return t;
   }();

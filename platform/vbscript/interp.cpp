@@ -624,10 +624,24 @@ void EvCallN(Impl& im, const Expr& e, Frame& f, Variant& out) {
 template <size_t N>
 void EvCallLeaves(Impl& im, const Expr& e, Frame& f, Variant& out) {
   if (!CallsBuiltin(im, e, f, out)) return;
+  if (e.foldGen == im.gen) {
+    im.errPos = e.pos;
+    out = e.folded;
+    return;
+  }
   const Variant* ptrs[N];
   for (size_t i = 0; i < N; ++i) ptrs[i] = im.Place(*e.args[i], f);
   im.errPos = e.pos;
   im.CallBuiltin(*e.cache.builtin, BuiltinArgs{ptrs, N}, out);
+  // A pure built-in on constants gives the same every time: its result is
+  // kept where no text it reads or makes is long enough to count as work
+  // (so that keeping it changes no count).
+  if (e.constArgs && e.cache.builtin->pure && out.type != VType::Array && out.s.size() < 64) {
+    for (size_t i = 0; i < N; ++i)
+      if (ptrs[i]->s.size() >= 64) return;
+    e.folded = out;
+    e.foldGen = im.gen;
+  }
 }
 
 void EvBinary(Impl& im, const Expr& e, Frame& f, Variant& out) { out = im.EvalBinary(e, f); }
@@ -1401,6 +1415,8 @@ void CompileExpr(Expr& e) {
   if (e.a) CompileExpr(*e.a);
   if (e.b) CompileExpr(*e.b);
   for (auto& x : e.args) CompileExpr(*x);
+  e.constArgs = e.kind == EK::Call && e.slot < 0 && !e.args.empty() &&
+                std::all_of(e.args.begin(), e.args.end(), [](const ExprP& x) { return x->kind == EK::Const; });
   e.leafTail = uint16_t(e.args.size());
   while (e.leafTail > 0 && (e.args[e.leafTail - 1]->kind == EK::Local || e.args[e.leafTail - 1]->kind == EK::Const))
     --e.leafTail;
@@ -2295,6 +2311,7 @@ Engine::~Engine() = default;
 
 void Engine::SetHooks(ScriptHostHooks* hooks) {
   impl_->hooks = hooks ? hooks : &impl_->defaultHooks;
+  ++impl_->gen;  // what was found under the earlier lead bytes is looked at again
   impl_->anyLeadByte = false;
   for (int b = 0; b < 256; ++b) {
     impl_->leadByte[size_t(b)] = b >= 0x80 && impl_->hooks->IsLeadByte((unsigned char)b);

@@ -57,6 +57,9 @@ struct BuiltinInfo {
   int maxArgs;  // -1: any number
   BuiltinFn fn = nullptr;
   BuiltinRole role = BuiltinRole::None;
+  // The result depends on the arguments alone (and on the host's lead
+  // bytes, which a change of hooks makes the engine look at again).
+  bool pure = false;
 };
 // The part of the text Left, Right or Mid gives on these arguments (already
 // counted and charged), as a view into the first argument's text or `tmp`;

@@ -580,6 +580,23 @@ TEST(VbsEngine, DoubleByteCharactersAreNotSplitWhenTheHostSaysSo) {
   EXPECT_EQ(CallText(e, "F"), "String \xB0\xA1\xB0|176");
 }
 
+// A built-in called on constants gives, on every call, what it gives at the
+// time: after a text that names a procedure the same, or a change of the
+// host's lead bytes, the call follows them.
+TEST(VbsEngine, CallsOnConstantsFollowLaterTextsAndHooks) {
+  TestHooks single;
+  Engine e(&single);
+  ASSERT_TRUE(e.AddCode("Function F()\n F = String(3, \"0\") & Left(\"\xB0\xA1" "a\", 1) & Len(String(70, \"x\"))\n"
+                        "End Function\n"));
+  for (int call = 0; call < 2; ++call) EXPECT_EQ(CallText(e, "F"), "String 000\xB0" "70");
+  TestHooks dbcs;
+  dbcs.doubleByte = true;
+  e.SetHooks(&dbcs);
+  EXPECT_EQ(CallText(e, "F"), "String 00070");  // one byte holds no part of a double-byte character
+  ASSERT_TRUE(e.AddCode("Function String(n, c)\n String = \"#\"\nEnd Function\n"));
+  EXPECT_EQ(CallText(e, "F"), "String #1");
+}
+
 // Numbers and dates read and print the same under a locale with a decimal comma.
 TEST(VbsEngine, NumbersIgnoreTheProcessLocale) {
   const char* old = std::setlocale(LC_ALL, nullptr);
