@@ -1016,11 +1016,10 @@ inline bool WholeArg(const Variant& v, int32_t& out) {
 // The part Left, Right or Mid (`role`, on n arguments) gives of a text of
 // single-byte characters at whole-number places, as SubText finds it; false
 // for any other arguments, and for those SubText refuses.
-__attribute__((always_inline)) inline bool PlainPart(BuiltinRole role, const Variant* const* a, size_t n,
-                                                    std::string_view& out) {
-  int32_t x, len = 0;
-  if (a[0]->type != VType::String || !WholeArg(*a[1], x)) return false;
-  const std::string& s = a[0]->s;
+// The part of s that Left, Right or Mid (`role`) gives at place or length x
+// and (Mid with a length) length len: false where SubText would refuse them.
+__attribute__((always_inline)) inline bool PartAt(BuiltinRole role, const std::string& s, int32_t x, bool hasLen,
+                                                 int32_t len, std::string_view& out) {
   const size_t size = s.size();
   if (role == BuiltinRole::Left || role == BuiltinRole::Right) {
     if (x < 0) return false;
@@ -1028,10 +1027,37 @@ __attribute__((always_inline)) inline bool PlainPart(BuiltinRole role, const Var
     out = std::string_view(s.data() + (role == BuiltinRole::Left ? 0 : size - k), k);
     return true;
   }
-  if (x < 1 || (n == 3 && (!WholeArg(*a[2], len) || len < 0))) return false;
+  if (x < 1) return false;
+  size_t end = size;
+  if (hasLen) {
+    if (len < 0) return false;
+    end = std::min(size_t(x) - 1 + std::min(size_t(len), size), size);
+  }
   const size_t b = std::min(size_t(x) - 1, size);
-  const size_t end = n == 3 ? std::min(size_t(x) - 1 + std::min(size_t(len), size), size) : size;
   out = end <= b ? std::string_view(s.data(), 0) : std::string_view(s.data() + b, end - b);
+  return true;
+}
+
+__attribute__((always_inline)) inline bool PlainPart(BuiltinRole role, const Variant* const* a, size_t n,
+                                                    std::string_view& out) {
+  int32_t x, len = 0;
+  if (a[0]->type != VType::String || !WholeArg(*a[1], x)) return false;
+  const bool hasLen = role == BuiltinRole::Mid && n == 3;
+  if (hasLen && !WholeArg(*a[2], len)) return false;
+  return PartAt(role, a[0]->s, x, hasLen, len, out);
+}
+
+// The number CInt (toInt) or CLng reads from a part of a text that is plain
+// digits, and no more than it takes without counting work; false for any
+// other part.
+__attribute__((always_inline)) inline bool PlainDigits(std::string_view part, bool toInt, IntVal& r) {
+  if (part.empty() || part.size() > (toInt ? 4u : 9u)) return false;
+  int32_t num = 0;
+  for (const char c : part) {
+    if (c < '0' || c > '9') return false;
+    num = num * 10 + (c - '0');
+  }
+  r = IntVal{num, toInt};
   return true;
 }
 
@@ -1096,16 +1122,8 @@ __attribute__((always_inline)) inline bool PartValue(Impl& im, const IntStep& st
   std::string_view part;
   // Of the arguments only the text (the first) can be long enough to count
   // as work.
-  if (!PlainPart(e.args[0]->cache.builtin->role, args, st.nargs, part) || args[0]->s.size() >= 64 ||
-      part.empty() || part.size() > (toInt ? 4u : 9u))
-    return false;
-  int32_t num = 0;
-  for (const char c : part) {
-    if (c < '0' || c > '9') return false;
-    num = num * 10 + (c - '0');
-  }
-  r = IntVal{num, toInt};
-  return true;
+  return PlainPart(e.args[0]->cache.builtin->role, args, st.nargs, part) && args[0]->s.size() < 64 &&
+         PlainDigits(part, toInt, r);
 }
 
 // A local's value as a program step reads it: a whole number, or Empty,
@@ -1743,35 +1761,9 @@ constexpr size_t kLoopRoundTop = SIZE_MAX - 2;  // the rounds from the next one'
 __attribute__((always_inline)) inline bool LoopPart(const IntLoopOp& op, const IntVal* reg, Frame& f,
                                                     IntVal& r) {
   const Variant& t = *op.partText;
-  const BuiltinRole role = BuiltinRole(op.partRole);
-  const bool toInt = op.partToInt;
-  const int32_t x = reg[op.a].v;
-  const size_t size = t.s.size();
   std::string_view part;
-  if (role == BuiltinRole::Left || role == BuiltinRole::Right) {
-    if (x < 0) return false;
-    const size_t k = std::min(size_t(x), size);
-    part = std::string_view(t.s.data() + (role == BuiltinRole::Left ? 0 : size - k), k);
-  } else {
-    if (x < 1) return false;
-    size_t end = size;
-    if (op.nargs == 3) {
-      const int32_t len = reg[op.b].v;
-      if (len < 0) return false;
-      end = std::min(size_t(x) - 1 + std::min(size_t(len), size), size);
-    }
-    const size_t b = std::min(size_t(x) - 1, size);
-    if (end <= b) return false;
-    part = std::string_view(t.s.data() + b, end - b);
-  }
-  if (part.empty() || part.size() > (toInt ? 4u : 9u)) return false;
-  int32_t num = 0;
-  for (const char c : part) {
-    if (c < '0' || c > '9') return false;
-    num = num * 10 + (c - '0');
-  }
-  r = IntVal{num, toInt};
-  return true;
+  return PartAt(BuiltinRole(op.partRole), t.s, reg[op.a].v, op.nargs == 3, reg[op.b].v, part) &&
+         PlainDigits(part, op.partToInt, r);
 }
 
 __attribute__((always_inline)) inline bool LoopOp(const IntLoopOp& op, IntVal* reg, Frame& f) {
