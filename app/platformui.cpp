@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <mutex>
@@ -140,6 +141,35 @@ std::jthread PreloadImagePlugins()
 {
     // Asking what the plugins read creates every plugin's instance.
     return std::jthread([] { QImageReader::supportedImageFormats(); });
+}
+
+void OneFillThreadUntilPainted(QWidget* window)
+{
+    class FirstPaintWatch : public QObject {
+    public:
+        explicit FirstPaintWatch(QWidget* w) : QObject(w), m_limit(QThreadPool::globalInstance()->maxThreadCount())
+        {
+            QThreadPool::globalInstance()->setMaxThreadCount(1);
+            w->installEventFilter(this);
+        }
+        ~FirstPaintWatch() override { QThreadPool::globalInstance()->setMaxThreadCount(m_limit); }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            // The window's own paint event comes first, its children's after
+            // it in the same pass: the limit goes once that pass is over.
+            if (event->type() == QEvent::Paint && !m_painted) {
+                m_painted = true;
+                deleteLater();
+            }
+            return false;
+        }
+
+    private:
+        const int m_limit;
+        bool m_painted = false;
+    };
+    if (window)
+        new FirstPaintWatch(window);
 }
 
 QString ResolvedFamily(const QString& face)
