@@ -143,31 +143,47 @@ std::jthread PreloadImagePlugins()
     return std::jthread([] { QImageReader::supportedImageFormats(); });
 }
 
+namespace {
+
+// Holds Qt's global pool to one thread until its window's first paint is
+// over. Windows that wait at the same time share the limit; the last of
+// them to be painted (or to go unpainted) gives the pool its own back.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(QWidget* w) : QObject(w)
+    {
+        if (s_waiting++ == 0) {
+            s_limit = QThreadPool::globalInstance()->maxThreadCount();
+            QThreadPool::globalInstance()->setMaxThreadCount(1);
+        }
+        w->installEventFilter(this);
+    }
+    ~FirstPaintWatch() override
+    {
+        if (--s_waiting == 0)
+            QThreadPool::globalInstance()->setMaxThreadCount(s_limit);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // The window's own paint event comes first, its children's after it
+        // in the same pass: the limit goes once that pass is over.
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    static inline int s_waiting = 0;
+    static inline int s_limit = 0;
+    bool m_painted = false;
+};
+
+}  // namespace
+
 void OneFillThreadUntilPainted(QWidget* window)
 {
-    class FirstPaintWatch : public QObject {
-    public:
-        explicit FirstPaintWatch(QWidget* w) : QObject(w), m_limit(QThreadPool::globalInstance()->maxThreadCount())
-        {
-            QThreadPool::globalInstance()->setMaxThreadCount(1);
-            w->installEventFilter(this);
-        }
-        ~FirstPaintWatch() override { QThreadPool::globalInstance()->setMaxThreadCount(m_limit); }
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            // The window's own paint event comes first, its children's after
-            // it in the same pass: the limit goes once that pass is over.
-            if (event->type() == QEvent::Paint && !m_painted) {
-                m_painted = true;
-                deleteLater();
-            }
-            return false;
-        }
-
-    private:
-        const int m_limit;
-        bool m_painted = false;
-    };
     if (window)
         new FirstPaintWatch(window);
 }

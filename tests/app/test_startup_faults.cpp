@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <thread>
 
 using namespace mxapptest;
@@ -353,4 +354,19 @@ TEST(DesignerStart, TheFillPoolKeepsOneThreadUntilTheWindowAndItsChildrenArePain
         EXPECT_EQ(pool->maxThreadCount(), 1);
     }
     EXPECT_EQ(pool->maxThreadCount(), limit);
+    {  // Two windows waiting at once: the one painted first does not end the other's limit.
+        QWidget painted;
+        painted.resize(200, 200);
+        auto* child = new Recorder(&painted);
+        child->setGeometry(0, 0, 50, 150);
+        OneFillThreadUntilPainted(&painted);
+        auto unpainted = std::make_unique<QWidget>();
+        OneFillThreadUntilPainted(unpainted.get());
+        painted.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !child->seen.empty(); }, 5000));
+        QTest::qWait(50);
+        EXPECT_EQ(pool->maxThreadCount(), 1);
+        unpainted.reset();
+        EXPECT_EQ(pool->maxThreadCount(), limit);
+    }
 }
