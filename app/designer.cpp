@@ -287,6 +287,7 @@ bool CMXDesignerApp::InitInstance(const std::vector<std::string>& args)
         // Without a window manager "maximised" alone keeps the default size.
         if (QScreen* screen = QGuiApplication::primaryScreen())
             m_pMainFrame->setGeometry(screen->availableGeometry());
+        OneFillThreadUntilPainted(m_pMainFrame);
         m_pMainFrame->showMaximized();
         m_pMainFrame->update();
         // The splash comes over the painted window rather than before it:

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <mutex>
@@ -140,6 +141,51 @@ std::jthread PreloadImagePlugins()
 {
     // Asking what the plugins read creates every plugin's instance.
     return std::jthread([] { QImageReader::supportedImageFormats(); });
+}
+
+namespace {
+
+// Holds Qt's global pool to one thread until its window's first paint is
+// over. Windows that wait at the same time share the limit; the last of
+// them to be painted (or to go unpainted) gives the pool its own back.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(QWidget* w) : QObject(w)
+    {
+        if (s_waiting++ == 0) {
+            s_limit = QThreadPool::globalInstance()->maxThreadCount();
+            QThreadPool::globalInstance()->setMaxThreadCount(1);
+        }
+        w->installEventFilter(this);
+    }
+    ~FirstPaintWatch() override
+    {
+        if (--s_waiting == 0)
+            QThreadPool::globalInstance()->setMaxThreadCount(s_limit);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // The window's own paint event comes first, its children's after it
+        // in the same pass: the limit goes once that pass is over.
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    static inline int s_waiting = 0;
+    static inline int s_limit = 0;
+    bool m_painted = false;
+};
+
+}  // namespace
+
+void OneFillThreadUntilPainted(QWidget* window)
+{
+    if (window)
+        new FirstPaintWatch(window);
 }
 
 QString ResolvedFamily(const QString& face)

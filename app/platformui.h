@@ -57,6 +57,14 @@ QPixmap BitmapCell(const QImage& strip, int x, int width, int height);
 // when the returned object goes, which must be before the application object.
 std::jthread PreloadImagePlugins();
 
+// Qt's raster engine hands the fills of tall areas (scroll bars, a vertical
+// toolbar) to its global thread pool in slices of 64 lines. On the first
+// paint of the whole window that started a thread for each slice in flight,
+// up to one per processor, for very little work each, and all of them were
+// ended again with the program. The pool keeps one thread until the
+// window's first paint is done, then gets its own limit back.
+void OneFillThreadUntilPainted(QWidget* window);
+
 // The display title and version.
 extern const char* const kAppDisplayTitle;  // "Kestrune"
 constexpr int kVersionMajor = 2;

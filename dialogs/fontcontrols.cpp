@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 CFontNameCombo::CFontNameCombo(QWidget* parent) : QComboBox(parent)
 {
@@ -67,8 +68,13 @@ void CFontNameCombo::Fill(const FontCatalog* catalog, int filter)
     }
     std::stable_sort(items.begin(), items.end(),
                      [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
-    for (const auto& [name, kind] : items)
-        addItem(KindIcon(kind), name, kind);
+    std::map<int, QIcon> icons;  // one picture of each kind for the whole list
+    for (const auto& [name, kind] : items) {
+        auto icon = icons.find(kind);
+        if (icon == icons.end())
+            icon = icons.emplace(kind, KindIcon(kind)).first;
+        addItem(icon->second, name, kind);
+    }
     setCurrentIndex(-1);
 }
 

@@ -85,29 +85,39 @@ QString& OcrBFamily()
 
 }  // namespace
 
+namespace {
+
+bool RegisterOcrBFile(const QString& path)
+{
+    const int id = QFontDatabase::addApplicationFont(path);
+    if (id < 0)
+        return false;
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty())
+        return false;
+    OcrBFamily() = families.first();
+    for (const char* alias : {"OCR-B-10 BT", "OCR-B 10 Pitch BT", "OCR-B 10 BT"})
+        QFont::insertSubstitution(QString::fromLatin1(alias), OcrBFamily());
+    NoteFontSetupChanged();
+    return true;
+}
+
+}  // namespace
+
 bool RegisterOcrBFont()
 {
     if (!OcrBFamily().isEmpty())
         return true;
-    // fonts-ocr-b installs the regular face as OCRB.otf somewhere below /usr/share/fonts.
-    QStringList candidates = {QStringLiteral("/usr/share/fonts/opentype/ocr-b/OCRB.otf")};
+    // fonts-ocr-b installs the regular face as OCRB.otf somewhere below
+    // /usr/share/fonts, mostly in its own folder: the tree is searched only
+    // when that file is missing or cannot be used.
+    if (RegisterOcrBFile(QStringLiteral("/usr/share/fonts/opentype/ocr-b/OCRB.otf")))
+        return true;
     QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("OCRB.otf"), QStringLiteral("OCRB.ttf")},
                     QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
-        candidates << it.next();
-    for (const QString& path : candidates) {
-        const int id = QFontDatabase::addApplicationFont(path);
-        if (id < 0)
-            continue;
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (families.isEmpty())
-            continue;
-        OcrBFamily() = families.first();
-        for (const char* alias : {"OCR-B-10 BT", "OCR-B 10 Pitch BT", "OCR-B 10 BT"})
-            QFont::insertSubstitution(QString::fromLatin1(alias), OcrBFamily());
-        NoteFontSetupChanged();
-        return true;
-    }
+        if (RegisterOcrBFile(it.next()))
+            return true;
     return false;
 }
 

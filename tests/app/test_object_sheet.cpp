@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 using namespace actiontest;
 namespace C = UndoActionCodes;
@@ -708,6 +709,26 @@ TEST(ObjectSheet, FontPageSizesStretchAndResidentFonts)
         EXPECT_EQ(static_cast<CDrawText*>(back->GetObjectAt(0))->m_strFace, "Zebra Font B");
         EXPECT_EQ(static_cast<CDrawText*>(back->GetObjectAt(0))->m_bUnderline, 0);
     }
+}
+
+TEST(ObjectSheet, FontNamesCarryThePictureOfTheirKind)
+{
+    // A native label lists the printer's resident faces among the TrueType
+    // and OpenType ones; the kinds share their pictures, each item the one of
+    // its own kind.
+    mxapptest::EnsureApplication();
+    SheetDoc native;
+    CFontNameCombo names;
+    names.Fill(&native.doc.GetFontCatalog(), 0);
+    std::set<int> kinds;
+    for (int i = 0; i < names.count(); ++i) {
+        const int kind = names.itemData(i).toInt();
+        kinds.insert(kind);
+        EXPECT_EQ(names.itemIcon(i).pixmap(15, 12).toImage(), CFontNameCombo::KindIcon(kind).pixmap(15, 12).toImage())
+            << names.itemText(i).toStdString();
+    }
+    EXPECT_GE(kinds.size(), 2u);
+    EXPECT_TRUE(kinds.count(FontKindDevice));
 }
 
 TEST(ObjectSheet, FontControls)

@@ -1,6 +1,7 @@
 // The designer's start and its doors: the command line's usage errors, a
 // message box shown while the splash window is up, and files handed over the
-// single-instance socket that are no label files.
+// single-instance socket that are no label files; the one fill thread of the
+// window's first paint.
 #include "app/cmdline.h"
 #include "app/designer.h"
 #include "app/instance.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QThreadPool>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -28,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <thread>
 
 using namespace mxapptest;
@@ -310,4 +313,60 @@ TEST(InstanceSocket, AnswersEachClientWithOneByteWhateverPiecesTheMessageComesIn
     server.Close();
     EXPECT_NE(::stat(QFile::encodeName(name).constData(), &st), 0) << "the socket file stays after Close";
     EXPECT_FALSE(SendToRunningInstance(QStringLiteral("activate"), {}, name, 300));
+}
+
+TEST(DesignerStart, TheFillPoolKeepsOneThreadUntilTheWindowAndItsChildrenArePainted)
+{
+    // A child records the pool's limit while it is painted: the first paint
+    // of the window, children included, runs with one thread; afterwards the
+    // pool has its own limit back, and so it has when a window goes unpainted.
+    class Recorder : public QWidget {
+    public:
+        using QWidget::QWidget;
+        std::vector<int> seen;
+
+    protected:
+        void paintEvent(QPaintEvent*) override { seen.push_back(QThreadPool::globalInstance()->maxThreadCount()); }
+    };
+    EnsureApplication();
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int limit = pool->maxThreadCount();
+    if (limit < 2)
+        GTEST_SKIP() << "a pool of one thread: nothing to tell apart";
+    {
+        QWidget window;
+        window.resize(400, 300);
+        auto* child = new Recorder(&window);
+        child->setGeometry(10, 10, 100, 250);
+        OneFillThreadUntilPainted(&window);
+        EXPECT_EQ(pool->maxThreadCount(), 1);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !child->seen.empty() && pool->maxThreadCount() == limit; }, 5000));
+        EXPECT_EQ(child->seen.front(), 1);
+        // Later paints are Qt's own.
+        child->update();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return child->seen.size() > 1; }, 5000));
+        EXPECT_EQ(child->seen.back(), limit);
+    }
+    {
+        QWidget never;
+        OneFillThreadUntilPainted(&never);
+        EXPECT_EQ(pool->maxThreadCount(), 1);
+    }
+    EXPECT_EQ(pool->maxThreadCount(), limit);
+    {  // Two windows waiting at once: the one painted first does not end the other's limit.
+        QWidget painted;
+        painted.resize(200, 200);
+        auto* child = new Recorder(&painted);
+        child->setGeometry(0, 0, 50, 150);
+        OneFillThreadUntilPainted(&painted);
+        auto unpainted = std::make_unique<QWidget>();
+        OneFillThreadUntilPainted(unpainted.get());
+        painted.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !child->seen.empty(); }, 5000));
+        QTest::qWait(50);
+        EXPECT_EQ(pool->maxThreadCount(), 1);
+        unpainted.reset();
+        EXPECT_EQ(pool->maxThreadCount(), limit);
+    }
 }
