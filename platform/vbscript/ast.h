@@ -158,6 +158,9 @@ struct IntLoop {
   // (n + 1 of them: the last for the whole body).
   std::vector<uint32_t> setBefore;
   bool hasPart = false;
+  // A local of it is a parameter, which may be the same variable as another
+  // parameter passed by reference.
+  bool hasParams = false;
 };
 
 enum class SK : uint8_t {

@@ -1515,6 +1515,11 @@ void CompileStmt(Stmt& s, const Proc& p) {
     for (auto& x : rd.second) CompileExprP(x);
   }
   s.intLoop = CompileIntLoop(s);
+  if (s.intLoop) {
+    auto isParam = [&p](int32_t slot) { return slot < p.nparams; };
+    s.intLoop->hasParams = std::any_of(s.intLoop->localSlots.begin(), s.intLoop->localSlots.end(), isParam) ||
+                           std::any_of(s.intLoop->textSlots.begin(), s.intLoop->textSlots.end(), isParam);
+  }
   s.globalStep = s.kind == SK::Assign && s.target && s.target->kind == EK::Name && s.value &&
                  s.value->kind == EK::Binary && (s.value->op == Op::Add || s.value->op == Op::Sub) &&
                  s.value->a->kind == EK::Name && s.value->a->name == s.target->name &&
@@ -1877,19 +1882,19 @@ size_t IntLoopRounds(Impl& im, const Stmt& s, Frame& f, IntVal* reg, int32_t to,
   } room;
   IntVal* reg = room.v;
   const size_t nl = l.localSlots.size();
-  // Each local as the programs read it (Empty as the Integer 0), each in
-  // a place of its own (parameters by reference may share one).
-  const Variant* places[kMaxLoopLocals * 2];
-  size_t np = 0;
-  for (size_t k = 0; k < nl; ++k) {
-    const Variant* v = f.refs[l.localSlots[k]];
-    if (k > 0 && !StepOperand(*v, reg[k])) return kLoopNotTaken;
-    places[np++] = v;
+  // Each local as the programs read it (Empty as the Integer 0).
+  for (size_t k = 1; k < nl; ++k)
+    if (!StepOperand(*f.refs[l.localSlots[k]], reg[k])) return kLoopNotTaken;
+  // Each in a place of its own: parameters by reference may share one.
+  if (l.hasParams) {
+    const Variant* places[kMaxLoopLocals * 2];
+    size_t np = 0;
+    for (int32_t slot : l.localSlots) places[np++] = f.refs[slot];
+    for (int32_t t : l.textSlots) places[np++] = f.refs[t];
+    for (size_t i = 1; i < np; ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (places[i] == places[j]) return kLoopNotTaken;
   }
-  for (int32_t t : l.textSlots) places[np++] = f.refs[t];
-  for (size_t i = 1; i < np; ++i)
-    for (size_t j = 0; j < i; ++j)
-      if (places[i] == places[j]) return kLoopNotTaken;
   std::copy(l.consts.begin(), l.consts.end(), reg + nl);
   reg[0] = from;
   return step.v >= 0 ? IntLoopRounds<true>(im, s, f, reg, to, step) : IntLoopRounds<false>(im, s, f, reg, to, step);
