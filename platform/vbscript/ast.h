@@ -124,8 +124,9 @@ struct IntStep {
 
 // One operation of a whole-number loop (IntLoop) on its registers.
 struct IntLoopOp {
-  enum Kind : uint8_t { Add, Sub, Mul, Mod, Part };
-  Kind kind = Add;
+  enum Kind : uint8_t { Arith, Part };
+  Kind kind = Arith;
+  Op op = Op::Add;  // Arith: + - * Mod
   uint8_t dst = 0;
   uint8_t a = 0, b = 0;  // the operands; Part: the place and (with 3 arguments) the length
   uint8_t nargs = 0;     // Part: the inner call's arguments
@@ -150,7 +151,6 @@ struct IntLoopOp {
 struct IntLoop {
   std::vector<int32_t> localSlots;
   std::vector<IntVal> consts;  // the registers after the locals
-  size_t nregs = 0;
   std::vector<int32_t> textSlots;  // locals read as texts, never set
   std::vector<IntLoopOp> ops;
   std::vector<uint32_t> stmtEnd;  // the operations of statement k end at stmtEnd[k]

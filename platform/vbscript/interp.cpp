@@ -334,31 +334,61 @@ const Variant& Engine::Impl::ValueOfNode(const Expr& e, Frame& f, Variant& tmp) 
 
 namespace {
 
+inline bool IsArithOp(Op op) { return op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::Mod; }
+
+__attribute__((always_inline)) inline bool AsIntVal(const Variant& v, IntVal& r) {
+  if (v.type == VType::Integer) {
+    r = IntVal{v.u.i, true};
+    return true;
+  }
+  if (v.type == VType::Long) {
+    r = IntVal{v.u.l, false};
+    return true;
+  }
+  return false;
+}
+
+// + - * or Mod (q not 0) of two whole numbers, exactly.
+__attribute__((always_inline)) inline int64_t WholeArith(Op op, int64_t p, int64_t q) {
+  switch (op) {
+    case Op::Add: return p + q;
+    case Op::Sub: return p - q;
+    case Op::Mul: return p * q;
+    default: return p % q;
+  }
+}
+
+// The result z of an operator on x and y with the subtype the operators give
+// it: Integer when both operands are and it fits, else Long; false when it
+// fits neither (the operators then give a Double).
+__attribute__((always_inline)) inline bool WholeResult(IntVal x, IntVal y, int64_t z, IntVal& r) {
+  if (x.isInt16 && y.isInt16 && z >= INT16_MIN && z <= INT16_MAX) {
+    r = IntVal{int32_t(z), true};
+    return true;
+  }
+  if (z >= INT32_MIN && z <= INT32_MAX) {
+    r = IntVal{int32_t(z), false};
+    return true;
+  }
+  return false;
+}
+
+// v made the whole number r, with its subtype.
+__attribute__((always_inline)) inline void SetIntVal(Variant& v, IntVal r) {
+  if (r.isInt16) v.SetInt(int16_t(r.v));
+  else v.SetLong(r.v);
+}
+
 // Add, Sub, Mul and Mod of Integer and Long operands, giving what the
 // operators give (Integer when both are and it fits, else Long, else Double)
 // without their general type dispatch. False for other operands or operators.
 __attribute__((always_inline)) inline bool IntegerArith(Op op, const Variant& a, const Variant& b, Variant& out) {
-  if ((a.type != VType::Integer && a.type != VType::Long) || (b.type != VType::Integer && b.type != VType::Long))
-    return false;
-  const int64_t x = a.type == VType::Integer ? a.u.i : a.u.l;
-  const int64_t y = b.type == VType::Integer ? b.u.i : b.u.l;
-  int64_t z = 0;
-  switch (op) {
-    case Op::Add: z = x + y; break;
-    case Op::Sub: z = x - y; break;
-    case Op::Mul: z = x * y; break;
-    case Op::Mod:
-      if (y == 0) Raise(11);
-      z = x % y;
-      break;
-    default: return false;
-  }
-  if (a.type == VType::Integer && b.type == VType::Integer && z >= INT16_MIN && z <= INT16_MAX)
-    out.SetInt(int16_t(z));
-  else if (z >= INT32_MIN && z <= INT32_MAX)
-    out.SetLong(int32_t(z));
-  else
-    out.SetDouble(double(z));
+  IntVal x, y, r;
+  if (!AsIntVal(a, x) || !AsIntVal(b, y) || !IsArithOp(op)) return false;
+  if (op == Op::Mod && y.v == 0) Raise(11);
+  const int64_t z = WholeArith(op, x.v, y.v);
+  if (WholeResult(x, y, z, r)) SetIntVal(out, r);
+  else out.SetDouble(double(z));
   return true;
 }
 
@@ -843,18 +873,6 @@ void EvConcat(Impl& im, const Expr& e, Frame& f, Variant& out) {
 
 // ---- whole-number evaluation ----
 
-__attribute__((always_inline)) inline bool AsIntVal(const Variant& v, IntVal& r) {
-  if (v.type == VType::Integer) {
-    r = IntVal{v.u.i, true};
-    return true;
-  }
-  if (v.type == VType::Long) {
-    r = IntVal{v.u.l, false};
-    return true;
-  }
-  return false;
-}
-
 inline Variant FromIntVal(IntVal x) { return x.isInt16 ? Variant::Int(int16_t(x.v)) : Variant::Long(x.v); }
 
 // Any node: its evaluator, the value then looked at.
@@ -879,31 +897,6 @@ bool ILocal(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>
   const Variant& v = *f.refs[e.slot];
   if (AsIntVal(v, r)) return true;
   spill.emplace(im.Charged(v));
-  return false;
-}
-
-// + - * or Mod (q not 0) of two whole numbers, exactly.
-__attribute__((always_inline)) inline int64_t WholeArith(Op op, int64_t p, int64_t q) {
-  switch (op) {
-    case Op::Add: return p + q;
-    case Op::Sub: return p - q;
-    case Op::Mul: return p * q;
-    default: return p % q;
-  }
-}
-
-// The result z of an operator on x and y with the subtype the operators give
-// it: Integer when both operands are and it fits, else Long; false when it
-// fits neither (the operators then give a Double).
-__attribute__((always_inline)) inline bool WholeResult(IntVal x, IntVal y, int64_t z, IntVal& r) {
-  if (x.isInt16 && y.isInt16 && z >= INT16_MIN && z <= INT16_MAX) {
-    r = IntVal{int32_t(z), true};
-    return true;
-  }
-  if (z >= INT32_MIN && z <= INT32_MAX) {
-    r = IntVal{int32_t(z), false};
-    return true;
-  }
   return false;
 }
 
@@ -977,17 +970,22 @@ bool IArith(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Variant>
   return IntOp<kOp>(x, y, r, spill);
 }
 
+// The number CInt (toInt) or CLng reads from a part of a text that is plain
+// digits, and no more than it takes without counting work; false for any
+// other part.
+__attribute__((always_inline)) inline bool PartNumber(std::string_view part, bool toInt, IntVal& r) {
+  int32_t num;
+  if (!PlainDigits(part, toInt ? 4 : 9, num)) return false;
+  r = IntVal{num, toInt};
+  return true;
+}
+
 // CInt or CLng of the part `part` of a text (`text` false: of Null), with
 // `errPos` at the conversion.
 [[gnu::noinline]] bool ConvertPart(Impl& im, const BuiltinInfo& bi, bool text, std::string_view part, IntVal& r,
                                    std::optional<Variant>& spill) {
-  const bool toInt = bi.role == BuiltinRole::CInt;
-  int32_t num;
   // At most 9 bytes: no work to count for the conversion.
-  if (text && PlainDigits(part, toInt ? 4 : 9, num)) {
-    r = IntVal{num, toInt};
-    return true;
-  }
+  if (text && PartNumber(part, bi.role == BuiltinRole::CInt, r)) return true;
   Variant arg = text ? Variant::Str(std::string(part)) : Variant::Null();
   const Variant* ap = &arg;
   Variant& out = spill.emplace();
@@ -1013,9 +1011,6 @@ inline bool WholeArg(const Variant& v, int32_t& out) {
   return true;
 }
 
-// The part Left, Right or Mid (`role`, on n arguments) gives of a text of
-// single-byte characters at whole-number places, as SubText finds it; false
-// for any other arguments, and for those SubText refuses.
 // The part of s that Left, Right or Mid (`role`) gives at place or length x
 // and (Mid with a length) length len: false where SubText would refuse them.
 __attribute__((always_inline)) inline bool PartAt(BuiltinRole role, const std::string& s, int32_t x, bool hasLen,
@@ -1038,6 +1033,9 @@ __attribute__((always_inline)) inline bool PartAt(BuiltinRole role, const std::s
   return true;
 }
 
+// The part Left, Right or Mid (`role`, on n arguments) gives of a text of
+// single-byte characters at whole-number places, as SubText finds it; false
+// for any other arguments, and for those SubText refuses.
 __attribute__((always_inline)) inline bool PlainPart(BuiltinRole role, const Variant* const* a, size_t n,
                                                     std::string_view& out) {
   int32_t x, len = 0;
@@ -1045,20 +1043,6 @@ __attribute__((always_inline)) inline bool PlainPart(BuiltinRole role, const Var
   const bool hasLen = role == BuiltinRole::Mid && n == 3;
   if (hasLen && !WholeArg(*a[2], len)) return false;
   return PartAt(role, a[0]->s, x, hasLen, len, out);
-}
-
-// The number CInt (toInt) or CLng reads from a part of a text that is plain
-// digits, and no more than it takes without counting work; false for any
-// other part.
-__attribute__((always_inline)) inline bool PlainDigits(std::string_view part, bool toInt, IntVal& r) {
-  if (part.empty() || part.size() > (toInt ? 4u : 9u)) return false;
-  int32_t num = 0;
-  for (const char c : part) {
-    if (c < '0' || c > '9') return false;
-    num = num * 10 + (c - '0');
-  }
-  r = IntVal{num, toInt};
-  return true;
 }
 
 // A call of one argument that is a call of N constants or locals: CInt and
@@ -1123,7 +1107,7 @@ __attribute__((always_inline)) inline bool PartValue(Impl& im, const IntStep& st
   // Of the arguments only the text (the first) can be long enough to count
   // as work.
   return PlainPart(e.args[0]->cache.builtin->role, args, st.nargs, part) && args[0]->s.size() < 64 &&
-         PlainDigits(part, toInt, r);
+         PartNumber(part, toInt, r);
 }
 
 // A local's value as a program step reads it: a whole number, or Empty,
@@ -1218,8 +1202,6 @@ IntEvalFn IntEvalFor(const Expr& e) {
     default: return &IGeneral;
   }
 }
-
-bool IsArithOp(Op op) { return op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::Mod; }
 
 // The step that pushes the value of a constant or a local; false for any
 // other node and for a constant that is no Integer or Long.
@@ -1317,10 +1299,7 @@ class IntLoopBuilder {
         const int a = Value(*e.a), b = a < 0 ? -1 : Value(*e.b);
         if (b < 0) return -1;
         IntLoopOp op;
-        op.kind = e.op == Op::Add ? IntLoopOp::Add
-                  : e.op == Op::Sub ? IntLoopOp::Sub
-                  : e.op == Op::Mul ? IntLoopOp::Mul
-                                    : IntLoopOp::Mod;
+        op.op = e.op;
         return Push(op, a, b);
       }
       default: return -1;
@@ -1340,7 +1319,6 @@ class IntLoopBuilder {
       fix(op.b);
     }
     l_.consts = others_;
-    l_.nregs = nl + others_.size();
     return true;
   }
 
@@ -1667,12 +1645,9 @@ bool GlobalStep(Impl& im, const Stmt& s) {
     return false;
   Variant& g = *t.cache.global;
   IntVal x, y, r;
-  if (!AsIntVal(g, x) || !AsIntVal(s.value->b->value, y)) return false;
-  const int64_t z = s.value->op == Op::Add ? int64_t(x.v) + y.v : int64_t(x.v) - y.v;
-  if (!WholeResult(x, y, z, r)) return false;
+  if (!AsIntVal(g, x) || !AsIntVal(s.value->b->value, y) || !StepArith(s.value->op, x, y, r)) return false;
   im.errPos = t.pos;
-  if (r.isInt16) g.SetInt(int16_t(r.v));
-  else g.SetLong(r.v);
+  SetIntVal(g, r);
   return true;
 }
 
@@ -1768,30 +1743,13 @@ __attribute__((always_inline)) inline bool LoopPart(const IntLoopOp& op, const I
   const Variant& t = *op.partText;
   std::string_view part;
   return PartAt(BuiltinRole(op.partRole), t.s, reg[op.a].v, op.nargs == 3, reg[op.b].v, part) &&
-         PlainDigits(part, op.partToInt, r);
+         PartNumber(part, op.partToInt, r);
 }
 
 __attribute__((always_inline)) inline bool LoopOp(const IntLoopOp& op, IntVal* reg, Frame& f) {
   IntVal r;
-  const IntVal x = reg[op.a], y = reg[op.b];
-  switch (op.kind) {
-    case IntLoopOp::Add:
-      if (!WholeResult(x, y, int64_t(x.v) + y.v, r)) return false;
-      break;
-    case IntLoopOp::Sub:
-      if (!WholeResult(x, y, int64_t(x.v) - y.v, r)) return false;
-      break;
-    case IntLoopOp::Mul:
-      if (!WholeResult(x, y, int64_t(x.v) * y.v, r)) return false;
-      break;
-    case IntLoopOp::Mod:
-      if (y.v == 0 || !WholeResult(x, y, int64_t(x.v) % y.v, r)) return false;
-      break;
-    case IntLoopOp::Part:
-      if (!LoopPart(op, reg, f, r)) return false;
-      break;
-    default: __builtin_unreachable();
-  }
+  if (op.kind == IntLoopOp::Part ? !LoopPart(op, reg, f, r) : !StepArith(op.op, reg[op.a], reg[op.b], r))
+    return false;
   reg[op.dst] = r;
   return true;
 }
@@ -1800,9 +1758,7 @@ __attribute__((always_inline)) inline bool LoopOp(const IntLoopOp& op, IntVal* r
 void WriteBackLoop(const IntLoop& l, const IntVal* reg, uint32_t dirty, Frame& f) {
   for (size_t k = 0; dirty; ++k, dirty >>= 1) {
     if (!(dirty & 1)) continue;
-    Variant& d = *f.refs[l.localSlots[k]];
-    if (reg[k].isInt16) d.SetInt(int16_t(reg[k].v));
-    else d.SetLong(reg[k].v);
+    SetIntVal(*f.refs[l.localSlots[k]], reg[k]);
   }
 }
 
@@ -1844,7 +1800,7 @@ size_t IntLoopRounds(Impl& im, const Stmt& s, Frame& f, IntVal* reg, int32_t to,
     ++rounds;
     dirty = setByBody;
     IntVal next;
-    if (!WholeResult(reg[0], step, int64_t(reg[0].v) + step.v, next)) {
+    if (!StepArith(Op::Add, reg[0], step, next)) {
       left = n;
       break;
     }
@@ -1907,9 +1863,7 @@ inline Flow Engine::Impl::ExecIntSteps(const Stmt& s, Frame& f) {
   IntVal r;
   if (steps < budget && RunIntSteps(*this, s.intSteps, f, r)) {
     ++steps;
-    Variant& d = *f.refs[s.target->slot];
-    if (r.isInt16) d.SetInt(int16_t(r.v));
-    else d.SetLong(r.v);
+    SetIntVal(*f.refs[s.target->slot], r);
     errPos = s.target->pos;
     return Flow::Normal;
   }
@@ -1929,9 +1883,7 @@ Flow Engine::Impl::ExecAssignLocal(const Stmt& s, Frame& f) {
       if (s.value->ifn(*this, *s.value, f, r, spill)) {
         errPos = t.pos;
         if (s.targetConst && !initConst) throw NamedFault(501, t.display);
-        Variant& d = *f.refs[t.slot];
-        if (r.isInt16) d.SetInt(int16_t(r.v));
-        else d.SetLong(r.v);
+        SetIntVal(*f.refs[t.slot], r);
         return Flow::Normal;
       }
       StoreLocal(s, f, *spill);

@@ -354,17 +354,6 @@ double ToDoubleGeneral(const Variant& v) {
   }
 }
 
-bool PlainDigits(std::string_view t, size_t maxDigits, int32_t& out) {
-  if (t.empty() || t.size() > maxDigits) return false;
-  int32_t v = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  out = v;
-  return true;
-}
-
 int32_t ToLongGeneral(const Variant& v) {
   switch (v.type) {
     case VType::Empty: return 0;

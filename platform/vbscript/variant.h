@@ -189,7 +189,16 @@ int16_t ToInteger(const Variant& v);  // banker's rounding, 16-bit range
 // The value of a text of 1 to `maxDigits` (at most 9) decimal digits and
 // nothing else, which every conversion reads as that number; false for any
 // other text.
-bool PlainDigits(std::string_view t, size_t maxDigits, int32_t& out);
+inline bool PlainDigits(std::string_view t, size_t maxDigits, int32_t& out) {
+  if (t.empty() || t.size() > maxDigits) return false;
+  int32_t v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = v;
+  return true;
+}
 bool ToBool(const Variant& v);
 double ToDate(const Variant& v);      // strings parsed as dates
 int64_t ToCurrency(const Variant& v); // CCur: value * 10000, banker's rounding, 6 when out of range
