@@ -666,9 +666,9 @@ void EvCallLeaves(Impl& im, const Expr& e, Frame& f, Variant& out) {
   // A pure built-in on constants gives the same every time: its result is
   // kept where no text it reads or makes is long enough to count as work
   // (so that keeping it changes no count).
-  if (e.constArgs && e.cache.builtin->pure && out.type != VType::Array && out.s.size() < 64) {
+  if (e.constArgs && e.cache.builtin->pure && out.type != VType::Array && out.s.size() < Impl::kWorkTextBytes) {
     for (size_t i = 0; i < N; ++i)
-      if (ptrs[i]->s.size() >= 64) return;
+      if (ptrs[i]->s.size() >= Impl::kWorkTextBytes) return;
     e.folded = out;
     e.foldGen = im.gen;
   }
@@ -1072,7 +1072,7 @@ bool IConvert(Impl& im, const Expr& e, Frame& f, IntVal& r, std::optional<Varian
   size_t bytes = 0;
   for (int i = 0; i < N; ++i) {
     ptrs[i] = im.Place(*x.args[size_t(i)], f);
-    if (ptrs[i]->type == VType::String) bytes += ptrs[i]->s.size() >> 6;
+    if (ptrs[i]->type == VType::String) bytes += ptrs[i]->s.size() / Impl::kWorkTextBytes;
   }
   im.errPos = x.pos;
   if (bytes) {
@@ -1106,7 +1106,7 @@ __attribute__((always_inline)) inline bool PartValue(Impl& im, const IntStep& st
   std::string_view part;
   // Of the arguments only the text (the first) can be long enough to count
   // as work.
-  return PlainPart(e.args[0]->cache.builtin->role, args, st.nargs, part) && args[0]->s.size() < 64 &&
+  return PlainPart(e.args[0]->cache.builtin->role, args, st.nargs, part) && args[0]->s.size() < Impl::kWorkTextBytes &&
          PartNumber(part, toInt, r);
 }
 
@@ -1826,7 +1826,7 @@ size_t IntLoopRounds(Impl& im, const Stmt& s, Frame& f, IntVal* reg, int32_t to,
       // A text that is none, or long enough to count as work, is the
       // general way's.
       const Variant* text = op.textSlot >= 0 ? f.refs[op.textSlot] : op.textConst;
-      if (text->type != VType::String || text->s.size() >= 64) return kLoopNotTaken;
+      if (text->type != VType::String || text->s.size() >= Impl::kWorkTextBytes) return kLoopNotTaken;
       op.partRole = uint8_t(e.args[0]->cache.builtin->role);
       op.partToInt = e.cache.builtin->role == BuiltinRole::CInt;
       op.partText = text;

@@ -207,8 +207,11 @@ struct Engine::Impl {
   void Tick() {
     if (++steps > budget) FatalBudget();
   }
+  // A text counts as one step of work for each kWorkTextBytes bytes of it,
+  // so a shorter one costs nothing.
+  static constexpr size_t kWorkTextBytes = 64;
   void Charge(size_t bytes) {
-    steps += bytes >> 6;
+    steps += bytes / kWorkTextBytes;
     if (steps > budget) FatalBudget();
   }
   [[noreturn]] void FatalBudget();
@@ -272,7 +275,7 @@ struct Engine::Impl {
     size_t bytes = 0;
     for (size_t i = 0; i < a.size(); ++i) {
       const VType t = a[i].type;
-      if (t == VType::String) bytes += a[i].s.size() >> 6;
+      if (t == VType::String) bytes += a[i].s.size() / kWorkTextBytes;
       else if (t == VType::Missing && int(i) < info.minArgs) Raise(450);
     }
     if (bytes) {
@@ -326,7 +329,7 @@ struct Engine::Impl {
   }
   // A value read from a variable: copying a long text counts as work.
   __attribute__((always_inline)) const Variant& Charged(const Variant& v) {
-    if (v.type == VType::String && v.s.size() >= 64) Charge(v.s.size());
+    if (v.type == VType::String && v.s.size() >= kWorkTextBytes) Charge(v.s.size());
     return v;
   }
   bool IsLead(unsigned char c) const { return anyLeadByte && leadByte[c]; }
