@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -17,7 +16,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 namespace {
 
