@@ -4,6 +4,7 @@
 #include "platform/codepage.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace barcodedata {
@@ -76,7 +77,7 @@ std::string CutTo(const std::string& text, int length)
 
 // A character the engine may carry in data of a type: a double-byte
 // character only when both of its bytes may stand there.
-bool Valid(int code, const std::string& ch)
+bool Valid(int code, std::string_view ch)
 {
     for (char b : ch)
         if (!barcode::IsValidBarcodeChar(code, b))
@@ -98,16 +99,12 @@ std::string Cleaned(const std::string& text, int code)
     std::string out;
     out.reserve(text.size());
     for (size_t pos = 0; pos < text.size();) {
-        const size_t n = CharBytesAt(text, pos);
-        if (n == 1) {
-            const char c = text[pos];
-            out.push_back(barcode::IsValidBarcodeChar(code, c) ? c : '0');
-        } else if (barcode::IsValidBarcodeChar(code, text[pos]) && barcode::IsValidBarcodeChar(code, text[pos + 1])) {
-            out.append(text, pos, n);
-        } else {
+        const std::string_view ch(text.data() + pos, CharBytesAt(text, pos));
+        if (Valid(code, ch))
+            out.append(ch);
+        else
             out.push_back('0');
-        }
-        pos += n;
+        pos += ch.size();
     }
     return out;
 }
