@@ -53,3 +53,11 @@ http_t* ConnectToSpooler(int timeoutMs)
     return cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1,
                              timeoutMs, nullptr);
 }
+
+std::string PrinterUri(const std::string& name)
+{
+    char uri[HTTP_MAX_URI];
+    Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                            name.c_str());
+    return uri;
+}

@@ -5,6 +5,8 @@
 
 #include <cups/cups.h>
 
+#include <string>
+
 #define MX_CUPS_FUNCTIONS(X)                                                                                  \
     X(cupsAddOption) X(cupsCancelJob2) X(cupsCreateJob) X(cupsDoRequest) X(cupsEncryption)                 \
     X(cupsFinishDocument) X(cupsFreeDests) X(cupsFreeOptions) X(cupsGetFd) X(cupsGetNamedDest)              \
@@ -34,3 +36,6 @@ void PreloadCupsLibrary();
 // port and encryption), waiting at most `timeoutMs` for it; null when it
 // cannot be made (cupsLastErrorString says why).
 http_t* ConnectToSpooler(int timeoutMs);
+
+// The IPP address of a queue of the spooler ("ipp://localhost/printers/<name>").
+std::string PrinterUri(const std::string& name);

@@ -32,14 +32,6 @@ const char* const kPrinterAttributes[] = {
     "media-supported",
 };
 
-std::string PrinterUri(const std::string& name)
-{
-    char uri[HTTP_MAX_URI];
-    Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
-                     name.c_str());
-    return uri;
-}
-
 // Percent-encodes a queue name for a resource path.
 std::string EncodePathSegment(const std::string& name)
 {
@@ -255,7 +247,7 @@ public:
         AddRequested(req);
         Cups().ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_ENUM, "printer-type-mask", CUPS_PRINTER_REMOTE);
         Cups().ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_ENUM, "printer-type",
-                      scope == SpoolerScope::Connections ? CUPS_PRINTER_REMOTE : 0);
+                             scope == SpoolerScope::Connections ? CUPS_PRINTER_REMOTE : 0);
         ipp_t* resp = Cups().cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
         const ipp_status_t st = Cups().cupsLastError();
         std::vector<SpoolerPrinter> found;
@@ -402,7 +394,8 @@ private:
     static void AddRequested(ipp_t* req)
     {
         Cups().ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      int(sizeof kPrinterAttributes / sizeof kPrinterAttributes[0]), nullptr, kPrinterAttributes);
+                             int(sizeof kPrinterAttributes / sizeof kPrinterAttributes[0]), nullptr,
+                             kPrinterAttributes);
     }
 
     ipp_t* GetAttributes(const std::string& name)

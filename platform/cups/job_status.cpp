@@ -46,13 +46,11 @@ std::optional<SpoolerQueueState> GetCupsQueueState(const std::string& queue)
     if (queue.empty())
         return std::nullopt;
     static const char* const kAttributes[] = {"printer-state", "printer-state-reasons", "printer-state-message"};
-    char uri[HTTP_MAX_URI];
-    Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
-                     queue.c_str());
+    const std::string uri = PrinterUri(queue);
     ipp_t* req = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    Cups().ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    Cups().ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
     Cups().ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  int(sizeof kAttributes / sizeof kAttributes[0]), nullptr, kAttributes);
+                         int(sizeof kAttributes / sizeof kAttributes[0]), nullptr, kAttributes);
     ipp_t* resp = Cups().cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
     if (!resp || Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
         Cups().ippDelete(resp);
@@ -190,7 +188,7 @@ std::optional<SpoolerJobStatus> GetCupsJobStatus(int jobId, bool* notFound)
     Cups().ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
     Cups().ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
     Cups().ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  int(sizeof kAttributes / sizeof kAttributes[0]), nullptr, kAttributes);
+                         int(sizeof kAttributes / sizeof kAttributes[0]), nullptr, kAttributes);
     ipp_t* resp = Cups().cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
     if (!resp || Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
         if (notFound)
