@@ -242,37 +242,23 @@ SpoolerJobOutcome WaitForCupsJob(const std::string& queue, int jobId, int timeou
         bool gone = false;
         const std::optional<SpoolerJobStatus> s = GetCupsJobStatus(jobId, &gone);
         if (!s && !gone) {
-            const std::string error = Cups().cupsLastErrorString();
-            if (CupsSpoolerAnswers()) {
-                // Answering again already: if the job can be asked now, the
-                // spooler was away for a moment and came back with the job.
-                bool goneNow = false;
-                if (!GetCupsJobStatus(jobId, &goneNow) && !goneNow)
-                    return fail(SpoolerJobOutcome::Failed, "the spooler cannot be asked: " + error);
-                if (CancelOrForget(jobId))
-                    return fail(SpoolerJobOutcome::Failed, "the spooler stopped answering; job " +
-                                                               std::to_string(jobId) +
-                                                               " was cancelled when it answered again");
-                RememberJobToCancel(jobId);
-                return fail(SpoolerJobOutcome::NotAnswering,
-                            "the spooler stopped answering; job " + std::to_string(jobId) + " may still print");
-            }
-            // The spooler went away with the job. Give it a few seconds to come
-            // back, so that the job can be cancelled; else say what is known.
+            // The spooler could not say where the job is: it went away with
+            // it (or is going, when a connection it still takes is reset).
+            // Once it answers again the job is cancelled, so that it does not
+            // print later; it is given a few seconds to come back, else the
+            // job is remembered for cancelling and what is known is said.
             const std::string lost =
                 "the spooler stopped answering; job " + std::to_string(jobId) + " may still print";
+            const auto cancelled = [jobId] { return CupsSpoolerAnswers() && CancelOrForget(jobId); };
+            bool done = cancelled();
             const auto grace = std::min(deadline, Clock::now() + std::chrono::seconds(5));
-            bool cancelled = false;
-            while (Clock::now() < grace) {
+            while (!done && Clock::now() < grace) {
                 if (poll && !poll(SpoolerWaitReport{lost, {}}))
                     break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
-                if (CupsSpoolerAnswers()) {
-                    cancelled = CancelOrForget(jobId);
-                    break;
-                }
+                done = cancelled();
             }
-            if (cancelled)
+            if (done)
                 return fail(SpoolerJobOutcome::Failed, "the spooler stopped answering; job " + std::to_string(jobId) +
                                                            " was cancelled when it answered again");
             RememberJobToCancel(jobId);

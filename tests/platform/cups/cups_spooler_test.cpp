@@ -1,9 +1,17 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include "support/cupsd_fixture.h"
 #include "platform/cups/job_status.h"
@@ -240,6 +248,46 @@ TEST(CupsSpoolerUnreachable, AnswersWithoutQueues)
 }
 
 }  // namespace
+
+// A spooler on its way out still takes connections and drops them at once:
+// a job it cannot tell about is lost, not merely failed. The wait says it may
+// still print and keeps it for cancelling once a spooler answers again.
+TEST_F(CupsSpoolerTest, AJobOfASpoolerThatDropsEveryRequestIsKeptForCancelling)
+{
+    const std::string path = Server()->SocketPath() + ".dropping";
+    ::unlink(path.c_str());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    std::atomic<bool> stop{false};
+    std::thread dropper([&] {
+        while (!stop) {
+            pollfd p{listener, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0)
+                if (const int c = ::accept(listener, nullptr, nullptr); c >= 0)
+                    ::close(c);
+        }
+    });
+    cupsSetServer(path.c_str());
+    std::string why;
+    const SpoolerJobOutcome outcome = WaitForCupsJob("gone", 4242, 400, &why, 50);
+    const int waiting = CancelForgottenCupsJobs();
+    cupsSetServer(Server()->SocketPath().c_str());
+    stop = true;
+    dropper.join();
+    ::close(listener);
+    ::unlink(path.c_str());
+    EXPECT_EQ(outcome, SpoolerJobOutcome::NotAnswering);
+    EXPECT_EQ(why, "the spooler stopped answering; job 4242 may still print");
+    EXPECT_EQ(waiting, 1);
+    // The spooler that answers again does not know the job: nothing is left.
+    EXPECT_EQ(CancelForgottenCupsJobs(), 0);
+}
 
 // A queue without a PPD file, or with one whose only filter takes raw jobs,
 // hands every document to the device unchanged.
